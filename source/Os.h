@@ -4,8 +4,13 @@
 #define TARNWICK_OS_H_
 
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "Input.h"
 
 struct OsWindowData;
+struct OsMutex;
 
 namespace Os {
 
@@ -15,11 +20,15 @@ void ShutDown();
 
 // Monotonic milliseconds, arbitrary zero, truncated to 32 bits.
 int GetTime();
-// Suspends the caller for whole milliseconds; 0 yields the rest of the time slice.
+// Suspends the caller until the clock has advanced `ms` whole milliseconds (waking on the
+// millisecond boundary, so a pacing loop that sleeps up to a target time does not overshoot
+// it by the fraction of the millisecond it started in); 0 yields the rest of the time slice.
 void Sleep(int ms);
 
 // Current display refresh rate in Hz, 0 when unknown.
 int GetRefreshRate();
+// The distinct (width, height) pairs of all 32-bit display modes, ascending.
+std::vector<std::pair<int, int>> GetFullScreenModes();
 
 // True when the run is unattended (TARNWICK_UNATTENDED set and not "0"): no modal box may
 // ever be shown, its text goes to standard output instead.
@@ -27,21 +36,59 @@ bool IsUnattended();
 // A modal information box with an OK button, without owner window.
 void MessageBox(const std::string& title, const std::string& message);
 
-// A window with a current OpenGL context (compatibility profile), or null.
-OsWindowData* CreateWindow(const std::string& title, int x, int y, int width, int height,
-                           bool full_screen, int stencil_bits, bool resizable);
+// Sorted names of the non-hidden plain files, or of the non-hidden sub-directories ("." left
+// out, ".." kept), in a directory; "" is the working directory.
+std::vector<std::string> ListFiles(const std::string& directory);
+std::vector<std::string> ListSubdirectories(const std::string& directory);
+
+// Window icons are 32 x 32 RGBA pixels, top row first; pixels of alpha 0 are transparent,
+// all others opaque.
+const int kIconSize = 32;
+
+// A shown, focused window with a current OpenGL context (compatibility profile) and running
+// input, or null. x = y = -1 lets the platform place it; (x, y) is the client area's corner.
+OsWindowData* CreateWindow(const std::string& title, int x, int y, int width, int height, bool full_screen,
+                           int stencil_bits, const unsigned char* icon, bool resizable);
 void DestroyWindow(OsWindowData* data);
 void SetTitle(OsWindowData* data, const std::string& title);
+// Null clears the icon.
+void SetIcon(OsWindowData* data, const unsigned char* icon);
+// Resizes the client area, keeping its top-left corner.
 void SetWindowSize(OsWindowData* data, int width, int height);
-// Client size as last reported by the platform.
+// Values as last reported by the platform.
 void GetWindowSize(OsWindowData* data, int* width, int* height);
+void GetWindowPosition(OsWindowData* data, int* x, int* y);
+bool IsMinimized(OsWindowData* data);
+// Whether the window is the active one, and whether that changed (or the user resized the
+// window) since the last call; reading clears the change.
+void GetFocusState(OsWindowData* data, bool* is_in_focus, bool* focus_changed);
 
-// Handles every pending platform message without waiting; a close request destroys the main
-// window through window()->Destroy().
+// Handles every pending platform message without waiting: tracks focus, size, position and
+// minimising, queues input records, and ends the game through window()->Destroy() when the
+// user closes the window.
 void PumpMessages();
 // Swap interval 1 or 0 where the driver allows it.
 void SetVSync(OsWindowData* data, bool vsync);
 void SwapBuffers(OsWindowData* data);
+
+// Every input record queued since the last call, oldest first, then a state record (kNoKey,
+// the current time, cursor and lock states).
+void GetInputEvents(OsWindowData* data, std::vector<OsKeyEvent>* events);
+// Re-enumerates attached joysticks (starting the joystick support on first use).
+void RefreshJoysticks(OsWindowData* data);
+int GetNumJoysticks(OsWindowData* data);
+
+void ShowMouseCursor(bool show);
+// Desktop pixels.
+void SetMousePosition(int x, int y);
+
+// A detached thread running entry(argument) with the default stack size; false when the
+// platform could not start it.
+bool StartThread(void (*entry)(void*), void* argument);
+OsMutex* CreateMutex();
+void DeleteMutex(OsMutex* mutex);
+void AcquireMutex(OsMutex* mutex);
+void ReleaseMutex(OsMutex* mutex);
 
 }  // namespace Os
 

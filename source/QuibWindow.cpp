@@ -3,9 +3,11 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Base.h"
+#include "Input.h"
 #include "Os.h"
 #include "System.h"
 
@@ -31,11 +33,23 @@ QuibWindow::QuibWindow()
       title_("Quib Window"),
       vsync_(false),
       vsync_applied_(false),
+      is_in_focus_(false),
+      is_minimized_(false),
       was_recreated_(false),
       x_(-1),
-      y_(-1) {}
+      y_(-1),
+      is_dispatching_pings_(false),
+      focus_stack_(1, (FocusFrame*)0),
+      root_(new TableauFrame),
+      input_(new Input(this)) {
+  root_->SetWindow(this);
+}
 
-QuibWindow::~QuibWindow() { Destroy(); }
+QuibWindow::~QuibWindow() {
+  Destroy();
+  delete root_;
+  delete input_;
+}
 
 bool QuibWindow::Create(int width, int height, bool is_full_screen, const QuibWindowSettings& settings) {
   ChooseValidWindowSize(settings_, &width, &height);
@@ -45,26 +59,32 @@ bool QuibWindow::Create(int width, int height, bool is_full_screen, const QuibWi
   bool existed = os_data_ != 0;
   was_recreated_ = true;
   Destroy();
-  os_data_ = Os::CreateWindow(title_, x_, y_, width, height, is_full_screen, settings.stencil_bits,
+  os_data_ = Os::CreateWindow(title_, x_, y_, width, height, is_full_screen, settings.stencil_bits, 0,
                               settings.is_resizable);
   bool created = os_data_ != 0;
   if (!created) {
     if (!existed) return false;
-    os_data_ = Os::CreateWindow(title_, x_, y_, width_, height_, is_full_screen_, settings_.stencil_bits,
+    os_data_ = Os::CreateWindow(title_, x_, y_, width_, height_, is_full_screen_, settings_.stencil_bits, 0,
                                 settings_.is_resizable);
     ASSERT(os_data_ != 0);
-  } else {
+  }
+  if (created) {
     is_full_screen_ = is_full_screen;
     settings_ = settings;
     width_ = width;
     height_ = height;
   }
   SetGlState();
+  // Texture registry hook: re-upload every registered texture into the new context here.
+  // The swap interval belongs to the context, so a new context needs it passed again.
   vsync_applied_ = false;
   is_created_ = true;
+  if (created) {
+    is_in_focus_ = true;
+    is_minimized_ = false;
+  }
   return created;
 }
-
 void QuibWindow::SetGlState() {
   glEnable(GL_CULL_FACE);
   glEnableClientState(GL_VERTEX_ARRAY);
@@ -89,6 +109,8 @@ void QuibWindow::SetGlState() {
 
 void QuibWindow::Destroy() {
   if (!os_data_) return;
+  // Texture registry hook: delete every texture's and display list's GL names here (the
+  // objects keep their data for the next Create).
   Os::DestroyWindow(os_data_);
   os_data_ = 0;
   is_created_ = false;
@@ -111,6 +133,7 @@ int QuibWindow::Think(int dt) {
     Os::SetVSync(os_data_, vsync_);
     vsync_applied_ = true;
   }
+
   int os_width, os_height;
   Os::GetWindowSize(os_data_, &os_width, &os_height);
   if (os_width != width_ || os_height != height_) {
@@ -120,9 +143,30 @@ int QuibWindow::Think(int dt) {
     height_ = h;
     if (w != os_width || h != os_height) Os::SetWindowSize(os_data_, w, h);
     glViewport(0, 0, width_, height_);
+    root_->DirtyAllSizes();
   }
+
+  bool focus_changed;
+  Os::GetFocusState(os_data_, &is_in_focus_, &focus_changed);
+  // Focus layers hook: when the focus changed, the top focus chain is told here.
+  is_minimized_ = Os::IsMinimized(os_data_);
+  if (!is_full_screen_) Os::GetWindowPosition(os_data_, &x_, &y_);
+
+  root_->Think(dt);
+  // A frame may have closed the window while thinking.
+  if (!is_created_) return 0;
+  input_->Step(was_recreated_ || !is_in_focus_ || focus_changed, dt);
   was_recreated_ = false;
 
+  root_->UpdateSize(width_, height_);
+  root_->SetPosition(0, 0, 0, 0, width_ - 1, height_ - 1);
+
+  is_dispatching_pings_ = true;
+  QuibFrame::DispatchPendingPings(this);
+  is_dispatching_pings_ = false;
+
+  // Key handling may have closed the window too.
+  if (is_minimized_ || !is_created_) return 0;
   glClear(GL_COLOR_BUFFER_BIT | (settings_.stencil_bits > 0 ? GL_STENCIL_BUFFER_BIT : 0));
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -130,6 +174,7 @@ int QuibWindow::Think(int dt) {
   glScalef(2.0f / width_, -2.0f / height_, 1);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
+  root_->Render();
   int before = system()->GetTime();
   Os::SwapBuffers(os_data_);
   return system()->GetTime() - before;

@@ -1,11 +1,16 @@
 // The one top-level window: an OpenGL surface with a fixed 2D pixel projection, kept within
-// its size settings, stepped once per frame by the System.
+// its size settings, holding the root of the frame tree and the input object, and stepped
+// once per frame by the System.
 #ifndef TARNWICK_QUIBWINDOW_H
 #define TARNWICK_QUIBWINDOW_H
 
 #include <string>
+#include <vector>
+
+#include "QuibFrameBase.h"
 
 struct OsWindowData;
+class Input;
 
 struct QuibWindowSettings {
   int stencil_bits = 0;
@@ -32,17 +37,54 @@ class QuibWindow {
   QuibWindow();
   ~QuibWindow();
 
+  // Opens (or reopens with other parameters) the platform window; false when it cannot be
+  // made, in which case an existing window is kept as it was.
   bool Create(int width, int height, bool is_full_screen, const QuibWindowSettings& settings);
   void Destroy();
   bool IsCreated() const { return is_created_; }
   int GetWidth() const { return width_; }
   int GetHeight() const { return height_; }
   bool IsFullScreen() const { return is_full_screen_; }
+  bool IsInFocus() const { return is_in_focus_; }
+  bool IsMinimized() const { return is_minimized_; }
+  // The client area's corner on the desktop; -1, -1 until known.
+  int GetX() const { return x_; }
+  int GetY() const { return y_; }
 
   void SetTitle(const std::string& title);
   const std::string& GetTitle() const { return title_; }
   void SetVSync(bool vsync);
   bool IsVSynced() const { return vsync_; }
+
+  // Placement of top-level frames, all on the root tableau.
+  ListId AddFrame(QuibFrame* frame, float rel_x, float rel_y, float horz_justify, float vert_justify, int depth) {
+    return root_->AddChild(frame, rel_x, rel_y, horz_justify, vert_justify, depth);
+  }
+  void RemoveFrame(ListId id) { root_->RemoveChild(id); }
+  QuibFrame* RemoveFrameNoDelete(ListId id) { return root_->RemoveChildNoDelete(id); }
+  void ClearFrames() { root_->ClearChildren(); }
+  QuibFrame* GetFrame(ListId id) const { return root_->GetChild(id); }
+  void SetFrameDepth(ListId id, int depth) { root_->SetChildDepth(id, depth); }
+  void SetFramePosition(ListId id, float rel_x, float rel_y) { root_->SetChildPosition(id, rel_x, rel_y); }
+  void SetFrameJustification(ListId id, float horz_justify, float vert_justify) {
+    root_->SetChildJustification(id, horz_justify, vert_justify);
+  }
+  void MoveFrame(ListId id, float rel_x, float rel_y, int depth) { root_->MoveChild(id, rel_x, rel_y, depth); }
+  float GetFrameRelX(ListId id) const { return root_->GetChildRelX(id); }
+  float GetFrameRelY(ListId id) const { return root_->GetChildRelY(id); }
+  float GetFrameHorzJustify(ListId id) const { return root_->GetChildHorzJustify(id); }
+  float GetFrameVertJustify(ListId id) const { return root_->GetChildVertJustify(id); }
+  int GetFrameDepth(ListId id) const { return root_->GetChildDepth(id); }
+  ListId BeginFrames() const { return root_->BeginChildren(); }
+  ListId EndFrames() const { return root_->EndChildren(); }
+  ListId NextFrame(ListId id) const { return root_->NextChild(id); }
+  std::string GetContextString() const { return root_->GetContextString(); }
+
+  // While set, pings issued by frames of this window are dispatched at once.
+  bool IsDispatchingPings() const { return is_dispatching_pings_; }
+
+  Input* GetInput() const { return input_; }
+  OsWindowData* GetOsData() const { return os_data_; }
 
   // The per-frame step; returns the ms spent in the buffer swap, 0 when nothing was drawn.
   int Think(int dt);
@@ -58,8 +100,15 @@ class QuibWindow {
   std::string title_;
   bool vsync_;
   bool vsync_applied_;
+  bool is_in_focus_;
+  bool is_minimized_;
   bool was_recreated_;
   int x_, y_;
+  bool is_dispatching_pings_;
+  // Focus layers; the bottom one exists from the start.
+  std::vector<FocusFrame*> focus_stack_;
+  TableauFrame* root_;
+  Input* input_;
 };
 
 #endif

@@ -1,6 +1,7 @@
 // The hub and frame timing.
 #include "System.h"
 
+#include <cstdarg>
 #include <cstdlib>
 
 #include "Base.h"
@@ -22,6 +23,7 @@ void MessageBoxFatalErrorHandler(const std::string& message) { gSystem->MessageB
 
 System* system() { return gSystem; }
 QuibWindow* window() { return gSystem->GetWindow(); }
+Input* input() { return gSystem->GetWindow()->GetInput(); }
 
 void System::Init() {
   Os::Init();
@@ -87,6 +89,7 @@ int System::Think() {
   }
 
   Os::PumpMessages();
+  // The sound manager's per-frame update belongs here, between the messages and the window.
   last_swap_time_ = window_->Think(dt);
   frame_count_++;
   return dt;
@@ -98,4 +101,48 @@ void System::Sleep(int ms) const { Os::Sleep(ms); }
 
 void System::MessageBox(const std::string& title, const std::string& message) const {
   Os::MessageBox(title, message);
+}
+
+void System::MessageBox(const std::string& title, const char* format, ...) const {
+  va_list args;
+  va_start(args, format);
+  std::string message = FormatV(format, args);
+  va_end(args);
+  Os::MessageBox(title, message);
+}
+
+std::vector<std::pair<int, int>> System::GetFullScreenModes(int min_width, int min_height) const {
+  std::vector<std::pair<int, int>> modes;
+  for (const auto& mode : Os::GetFullScreenModes())
+    if (mode.first >= min_width && mode.second >= min_height) modes.push_back(mode);
+  return modes;
+}
+
+namespace {
+
+std::string DirectoryWithSlash(const std::string& directory) {
+  if (directory.empty() || directory.back() == '/') return directory;
+  return directory + "/";
+}
+
+bool HasExtension(const std::string& name, const std::string& extension) {
+  return extension.size() < name.size() && name[name.size() - extension.size() - 1] == '.' &&
+         name.compare(name.size() - extension.size(), extension.size(), extension) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> System::ListFiles(const std::string& directory,
+                                           const std::vector<std::string>& extensions) const {
+  std::vector<std::string> names;
+  for (const std::string& name : Os::ListFiles(DirectoryWithSlash(directory))) {
+    bool wanted = extensions.empty();
+    for (const std::string& extension : extensions) wanted = wanted || HasExtension(name, extension);
+    if (wanted) names.push_back(name);
+  }
+  return names;
+}
+
+std::vector<std::string> System::ListSubdirectories(const std::string& directory) const {
+  return Os::ListSubdirectories(DirectoryWithSlash(directory));
 }

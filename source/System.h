@@ -1,10 +1,14 @@
 // The library's hub: owns the main window, measures time in milliseconds from start-up, paces
-// the main loop to the display and counts frames.
+// the main loop to the display, counts frames and estimates the frame rate, and offers message
+// boxes and display-mode and directory listings.
 #ifndef TARNWICK_SYSTEM_H
 #define TARNWICK_SYSTEM_H
 
 #include <string>
+#include <utility>
+#include <vector>
 
+class Input;
 class QuibWindow;
 
 class System {
@@ -14,12 +18,22 @@ class System {
 
   // One frame step: pacing, platform messages, the window's step. Returns ms since the last.
   int Think();
+  // Milliseconds since the System was created.
   int GetTime() const;
   void Sleep(int ms = 0) const;
   int GetFrameCount() const { return frame_count_; }
   float GetFps() const { return fps_; }
 
   void MessageBox(const std::string& title, const std::string& message) const;
+  void MessageBox(const std::string& title, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+
+  // Distinct 32-bit display modes of at least the given size, ascending by width, then height.
+  std::vector<std::pair<int, int>> GetFullScreenModes(int min_width, int min_height) const;
+  // Plain, non-hidden files of `directory`; with extensions, only names ending in "." and one
+  // of them.
+  std::vector<std::string> ListFiles(const std::string& directory, const std::vector<std::string>& extensions) const;
+  // Non-hidden sub-directories of `directory`, ".." included.
+  std::vector<std::string> ListSubdirectories(const std::string& directory) const;
 
   QuibWindow* GetWindow() const { return window_; }
 
@@ -46,5 +60,6 @@ class System {
 
 System* system();
 QuibWindow* window();
+Input* input();
 
 #endif
