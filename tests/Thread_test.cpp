@@ -100,6 +100,7 @@ TEST(ThreadDeathTest, MisuseIsFatal) {
         FatalToStderr();
         UntilStopped* thread = new UntilStopped;
         thread->Start();
+        while (thread->loops == 0) Os::Sleep(1);
         delete thread;
       },
       ::testing::ExitedWithCode(255), "!is_running_");
