@@ -9,7 +9,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libfreetype-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils
   googletest libgtest-dev
-  xvfb xdotool x11-utils imagemagick
+  xvfb xdotool x11-utils imagemagick libx11-dev
   fonts-dejavu-core binutils
   libstb-dev love
 )

@@ -1,0 +1,243 @@
+// The window and its input against a real X server (an Xvfb of the test's own): the game's
+// window title, size, size correction and close button seen from outside with xdotool and
+// xwininfo, and input records made from real X events.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "GameRun.h"
+#include "Os.h"
+#include "QuibWindow.h"
+#include "System.h"
+#include "XClose.h"
+
+extern char** environ;
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+// Output of a shell command run with this process's environment (DISPLAY included).
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+// The server of a test that started the hub must outlive the hub's clean-up at exit, which
+// still talks to it; atexit handlers run in reverse order of registration.
+pid_t gServerToStopAtExit = 0;
+
+void StopServerAtExit() {
+  kill(gServerToStopAtExit, SIGTERM);
+  waitpid(gServerToStopAtExit, 0, 0);
+}
+
+class XvfbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int n = 90; n < 190 && pid_ == 0; ++n) {
+      if (Exists("/tmp/.X11-unix/X" + std::to_string(n)) || Exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+      std::string display = ":" + std::to_string(n);
+      std::vector<std::string> args = {"Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(&a[0]);
+      argv.push_back(0);
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+      pid_t pid;
+      int rc = posix_spawnp(&pid, "Xvfb", &actions, 0, argv.data(), environ);
+      posix_spawn_file_actions_destroy(&actions);
+      ASSERT_EQ(rc, 0) << "cannot start Xvfb";
+      // Ready when its socket appears; gone when another server won the number.
+      for (int i = 0; i < 1000; ++i) {
+        if (Exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+          pid_ = pid;
+          display_ = display;
+          break;
+        }
+        if (waitpid(pid, 0, WNOHANG) == pid) break;
+        usleep(10000);
+      }
+      if (pid_ == 0 && waitpid(pid, 0, WNOHANG) == 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, 0, 0);
+      }
+    }
+    ASSERT_NE(pid_, 0) << "no Xvfb display";
+    setenv("DISPLAY", display_.c_str(), 1);
+  }
+
+  void TearDown() override {
+    if (pid_ == 0 || pid_ == gServerToStopAtExit) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, 0, 0);
+  }
+
+  // Starts the hub and a window in this process on the X server.
+  void StartWindow(const std::string& title) {
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("TARNWICK_UNATTENDED", "1", 1);
+    gServerToStopAtExit = pid_;
+    atexit(StopServerAtExit);
+    System::Init();
+    window()->SetTitle(title);
+    ASSERT_TRUE(window()->Create(256, 128, false, QuibWindowSettings()));
+  }
+
+  std::string display_;
+  pid_t pid_ = 0;
+};
+
+struct Geometry {
+  int width = -1, height = -1;
+};
+
+Geometry WindowGeometry(const std::string& id) {
+  std::string info = Shell("xwininfo -id " + id);
+  Geometry g;
+  size_t w = info.find("Width: "), h = info.find("Height: ");
+  if (w != std::string::npos) g.width = atoi(info.c_str() + w + 7);
+  if (h != std::string::npos) g.height = atoi(info.c_str() + h + 8);
+  return g;
+}
+
+const char* kWrap =
+    "function core__loadfile(name) dofile(name) end\n"
+    "function loop_wrap(ms) loop(ms) end\n";
+
+}  // namespace
+
+TEST_F(XvfbTest, GameWindowTitleSizeSizeCorrectionAndCloseButton) {
+  std::string id, name;
+  Geometry created, corrected;
+  std::thread driver([&]() {
+    id = Shell("timeout 20 xdotool search --sync --name '^Tarnwick$' | head -1");
+    if (id.empty()) return;
+    name = Shell("xdotool getwindowname " + id);
+    created = WindowGeometry(id);
+    Shell("xdotool windowsize " + id + " 50 50");
+    // Wait for the game to answer the 50 x 50 size with a valid one.
+    for (int i = 0; i < 1000; ++i) {
+      corrected = WindowGeometry(id);
+      if (corrected.width == 128 && corrected.height == 171) break;
+      usleep(10000);
+    }
+    SendCloseRequest(display_, id);
+  });
+  GameResult r = RunGame({{"data/wrap.lua", kWrap}, {"main.lua", "function loop(ms) end\n"}}, {},
+                         {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", display_}}, 40);
+  driver.join();
+  ASSERT_FALSE(id.empty()) << r.out << r.err;
+  EXPECT_EQ(name, "Tarnwick");
+  EXPECT_EQ(created.width, 560);
+  EXPECT_EQ(created.height, 750);
+  EXPECT_EQ(corrected.width, 128) << "50 x 50 is undone at the next frame";
+  EXPECT_EQ(corrected.height, 171);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  std::vector<std::string> m = r.Messages();
+  ASSERT_FALSE(m.empty());
+  EXPECT_EQ(m.back(), "exiting");
+}
+
+TEST_F(XvfbTest, RealKeyAndMouseEventsBecomeRecordsInOrder) {
+  StartWindow("input-probe");
+  std::vector<OsKeyEvent> records;
+  auto pump = [&]() {
+    Os::PumpMessages();
+    std::vector<OsKeyEvent> batch;
+    Os::GetInputEvents(window()->GetOsData(), &batch);
+    records.insert(records.end(), batch.begin(), batch.end());
+  };
+  std::string id = Shell("timeout 20 xdotool search --sync --name '^input-probe$' | head -1");
+  ASSERT_FALSE(id.empty());
+  Shell("xdotool windowfocus --sync " + id);
+  // Let the focus change reach the window before the keys do.
+  for (int i = 0; i < 200; ++i) {
+    pump();
+    bool in_focus, changed;
+    Os::GetFocusState(window()->GetOsData(), &in_focus, &changed);
+    if (changed && in_focus) break;
+    Os::Sleep(10);
+  }
+  records.clear();
+  Shell("xdotool mousemove --window " + id +
+      " 10 12 key a keydown Shift_L keyup Shift_L key b click 1 click 3 click 4 keydown KP_Enter keyup KP_Enter");
+
+  const std::vector<std::pair<int, float>> expected = {
+      {'a', 1}, {'a', 0}, {kKeyLeftShift, 1}, {kKeyLeftShift, 0}, {'b', 1}, {'b', 0},
+      {kKeyMouseButton1, 1}, {kKeyMouseButton1, 0}, {kKeyMouseButton1 + 1, 1}, {kKeyMouseButton1 + 1, 0},
+      {kKeyMouseWheelUp, 1}, {kKeyMouseWheelUp, 0}, {kKeyPadEnter, 1}, {kKeyPadEnter, 0}};
+  std::vector<std::pair<int, float>> keys;
+  for (int i = 0; i < 500 && keys.size() < expected.size(); ++i) {
+    Os::Sleep(10);
+    pump();
+    keys.clear();
+    for (const OsKeyEvent& e : records)
+      if (e.key != kNoKey) keys.push_back({e.key.index, e.amount});
+  }
+  EXPECT_EQ(keys, expected);
+
+  int x, y;
+  Os::GetWindowPosition(window()->GetOsData(), &x, &y);
+  bool moved = false;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (i > 0) {
+      EXPECT_GE(records[i].time, records[i - 1].time) << "record " << i;
+    }
+    if (records[i].key == kNoKey && (records[i].dx != 0 || records[i].dy != 0)) moved = true;
+    if (records[i].key == MouseButtonKey(0)) {
+      EXPECT_EQ(records[i].cursor_x - x, 10);
+      EXPECT_EQ(records[i].cursor_y - y, 12);
+    }
+  }
+  EXPECT_TRUE(moved) << "the pointer's move is a motion record";
+  // Every batch ends with the state record.
+  EXPECT_EQ(records.back().key, kNoKey);
+  EXPECT_EQ(records.back().amount, 0);
+}
+
+TEST_F(XvfbTest, IconIsTransparentWhereAlphaIsZero) {
+  StartWindow("icon-probe");
+  std::vector<unsigned char> icon(Os::kIconSize * Os::kIconSize * 4, 0);
+  // Top-left pixel: half-transparent red shows as opaque red; the next stays transparent.
+  icon[0] = 255;
+  icon[3] = 128;
+  icon[4] = 255;
+  icon[5] = 255;
+  Os::SetIcon(window()->GetOsData(), icon.data());
+  Os::PumpMessages();
+  std::string id = Shell("timeout 20 xdotool search --sync --name '^icon-probe$' | head -1");
+  // Width, height, then ARGB pixels from the top-left.
+  std::string property = Shell("xprop -id " + id + " -notype -f _NET_WM_ICON 32x ' $0, $1, $2, $3, $4' _NET_WM_ICON");
+  EXPECT_EQ(property, "_NET_WM_ICON 0x20, 0x20, 0xffff0000, 0x0, 0x0");
+}
+
+TEST_F(XvfbTest, FullScreenModesOfTheDisplay) {
+  StartWindow("modes-probe");
+  typedef std::vector<std::pair<int, int>> Modes;
+  EXPECT_EQ(system()->GetFullScreenModes(0, 0), (Modes{{1280, 1024}}));
+  EXPECT_EQ(system()->GetFullScreenModes(1280, 1024), (Modes{{1280, 1024}}));
+  EXPECT_EQ(system()->GetFullScreenModes(1281, 0), Modes());
+}
