@@ -6,8 +6,8 @@
 #
 # Downloads go to $TARNWICK_SOURCE_CACHE when set (a cache shared by several build trees), else to
 # <output dir>/downloads. The trees land in <output dir>/lua-5.1.5 and <output dir>/luabind-<version>;
-# a tree is extracted again whenever its tarball or any of its patches change, so a re-run after an
-# edit to lua/*.patch gives a tree exactly as the patches say, never one patched twice.
+# a tree is brought up to date whenever its tarball or any of its patches change, so a re-run after
+# an edit to lua/*.patch gives a tree exactly as the patches say, never one patched twice.
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
@@ -55,8 +55,10 @@ fetch luabind "$luabind_tarball" "$luabind_sha256"
 
 flock -u 9
 
-# extract tarball sha256 dir patch-dir: a fresh tree with every <patch-dir>/*.patch applied in
-# lexical order, unless the tree already carries exactly this tarball and these patches.
+# extract tarball sha256 dir patch-dir: brings <dir> to the tarball's content with every
+# <patch-dir>/*.patch applied in lexical order, unless it already carries exactly this tarball and
+# these patches. Only files whose content changes are rewritten, so a build recompiles no more than
+# what a patch edit touched.
 extract() {
   local tarball=$1 sha=$2 dir=$3 patchdir=$4
   local patches=()
@@ -66,20 +68,34 @@ extract() {
   local stamp
   stamp=$( { echo "$sha"; for p in "${patches[@]}"; do basename "$p"; sha256sum < "$p"; done; } \
            | sha256sum | cut -d' ' -f1)
-  if [ -f "$out/$dir/.tarnwick-stamp" ] && [ "$(cat "$out/$dir/.tarnwick-stamp")" = "$stamp" ]; then
+  local tree=$out/$dir
+  if [ -f "$tree/.tarnwick-stamp" ] && [ "$(cat "$tree/.tarnwick-stamp")" = "$stamp" ]; then
     return
   fi
-  rm -rf "${out:?}/$dir"
-  # Fresh modification times, so that every file of a re-extracted tree is newer than old objects.
-  tar -x -m -f "$cache/$tarball" -C "$out"
+  local stage=$out/.staging
+  rm -rf "$stage"
+  mkdir -p "$stage" "$tree"
+  rm -f "$tree/.tarnwick-stamp"
+  tar -x -f "$cache/$tarball" -C "$stage"
   for p in "${patches[@]}"; do
-    if ! patch -d "$out/$dir" -p1 -s -N --no-backup-if-mismatch -r - -i "$p"; then
+    if ! patch -d "$stage/$dir" -p1 -s -N --batch --no-backup-if-mismatch -r - -i "$p" < /dev/null; then
       echo "fetch-sources: patch $p does not apply to $dir" >&2
-      rm -rf "${out:?}/$dir"
+      rm -rf "$stage"
       exit 1
     fi
   done
-  echo "$stamp" > "$out/$dir/.tarnwick-stamp"
+  local f
+  while IFS= read -r -d '' f; do
+    if ! cmp -s "$stage/$dir/$f" "$tree/$f"; then
+      mkdir -p "$(dirname "$tree/$f")"
+      cp "$stage/$dir/$f" "$tree/$f"
+    fi
+  done < <(cd "$stage/$dir" && find . -type f -print0)
+  while IFS= read -r -d '' f; do
+    [ -e "$stage/$dir/$f" ] || rm -f "$tree/$f"
+  done < <(cd "$tree" && find . -type f ! -name .tarnwick-stamp -print0)
+  rm -rf "$stage"
+  echo "$stamp" > "$tree/.tarnwick-stamp"
 }
 
 extract "$lua_tarball" "$lua_sha256" "$lua_dir" "$repo/lua"
