@@ -1,0 +1,46 @@
+// The script interface.
+#include "ScriptInterface.h"
+
+#include <luabind/luabind.hpp>
+
+#include <string>
+
+#include "Base.h"
+#include "QuibWindow.h"
+#include "System.h"
+#include "lauxlib.h"
+#include "lua.h"
+#include "lualib.h"
+
+namespace {
+
+int Print(lua_State* L) {
+  int n = lua_gettop(L);
+  std::string line;
+  lua_getglobal(L, "tostring");
+  for (int i = 1; i <= n; ++i) {
+    lua_pushvalue(L, -1);
+    lua_pushvalue(L, i);
+    lua_call(L, 1, 1);
+    const char* text = lua_tostring(L, -1);
+    if (!text) return luaL_error(L, LUA_QL("tostring") " must return a string to " LUA_QL("print"));
+    if (i > 1) line += '\t';
+    line.append(text, lua_objlen(L, -1));
+    lua_pop(L, 1);
+  }
+  LOG("%s", line.c_str());
+  return 0;
+}
+
+void TriggerExit() { window()->Destroy(); }
+
+}  // namespace
+
+void InstallPrint(lua_State* L) {
+  lua_pushcfunction(L, Print);
+  lua_setglobal(L, "print");
+}
+
+void RegisterScriptInterface(lua_State* L) {
+  luabind::module(L)[luabind::def("TriggerExit", &TriggerExit)];
+}

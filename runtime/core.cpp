@@ -1,0 +1,88 @@
+// Start-up, main loop and shutdown.
+#include "core.h"
+
+#include <luabind/luabind.hpp>
+
+#include <cstdio>
+
+#include "Base.h"
+#include "QuibWindow.h"
+#include "ScriptErrors.h"
+#include "ScriptInterface.h"
+#include "System.h"
+#include "debug.h"
+#include "debug_911_on.h"
+#include "lauxlib.h"
+#include "lua.h"
+#include "lualib.h"
+
+lua_State* gLua = 0;
+
+void DebugLogSink(const std::string& line) {
+  fwrite(line.data(), 1, line.size(), stdout);
+  // A crash ends the process without flushing; the line must already be out.
+  fflush(stdout);
+  addToLogHistory(line);
+}
+
+std::string ScriptErrorText(lua_State* L) {
+  size_t length = 0;
+  const char* text = lua_tolstring(L, -1, &length);
+  if (text) return std::string(text, length);
+  return Format("(error object is a %s value)", luaL_typename(L, -1));
+}
+
+namespace {
+
+bool RunWrapper(lua_State* L, const char* path) {
+  return luaL_loadfile(L, path) == 0 && lua_pcall(L, 0, LUA_MULTRET, 0) == 0;
+}
+
+}  // namespace
+
+void RunGame(const char* title, int width, int height, int argc, char** argv) {
+  LogToFunction(DebugLogSink, false);
+  System::Init();
+  window()->SetTitle(title);
+  window()->SetVSync(true);
+  QuibWindowSettings gws;
+  gws.stencil_bits = 0;
+  gws.is_resizable = true;
+  gws.min_width = 128;
+  gws.min_height = 128;
+  gws.min_aspect_ratio = (float)width / height;
+  gws.min_inverse_aspect_ratio = (float)height / width;
+  ASSERT(window()->Create(width, height, false, gws));
+
+  gLua = luaL_newstate();
+  luaL_openlibs(gLua);
+  InstallPrint(gLua);
+  luabind::open(gLua);
+  InstallScriptErrorHandler();
+  RegisterScriptInterface(gLua);
+
+  if (!RunWrapper(gLua, "data/wrap.lua") && !RunWrapper(gLua, "zemble/wrap.lua"))
+    CHECK(0, "%s", ScriptErrorText(gLua).c_str());
+
+  lua_getglobal(gLua, "core__loadfile");
+  lua_pushstring(gLua, "main.lua");
+  if (lua_pcall(gLua, 1, 0, 0) != 0) CHECK(0, "%s", ScriptErrorText(gLua).c_str());
+
+  int prev = system()->GetTime();
+  while (window()->IsCreated()) {
+    system()->Think();
+    int now = system()->GetTime();
+    lua_getglobal(gLua, "loop_wrap");
+    lua_pushnumber(gLua, now - prev);
+    prev = now;
+    if (lua_pcall(gLua, 1, 0, 0) != 0) {
+      std::string text = ScriptErrorText(gLua);
+      LOG("%s", text.c_str());
+      CHECK(0, "%s", text.c_str());
+    }
+  }
+
+  lua_close(gLua);
+  gLua = 0;
+  LOG("exiting");
+}

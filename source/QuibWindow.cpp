@@ -1,0 +1,136 @@
+// The main window.
+#include "QuibWindow.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+
+#include "Base.h"
+#include "Os.h"
+#include "System.h"
+
+void ChooseValidWindowSize(const QuibWindowSettings& settings, int* width, int* height) {
+  float w = (float)*width, h = (float)*height;
+  float ratio = w / h;
+  if (settings.min_aspect_ratio > ratio) ratio = settings.min_aspect_ratio;
+  if (settings.min_inverse_aspect_ratio > 1 / ratio) ratio = 1 / settings.min_inverse_aspect_ratio;
+  w = std::max(w, (float)settings.min_width);
+  h = std::max(h, (float)settings.min_height);
+  float s = sqrtf(ratio);
+  float scale = std::max(std::max(settings.min_height * s, settings.min_width / s), sqrtf(w * h));
+  *width = (int)(scale * s + 0.5f);
+  *height = (int)(scale / s + 0.5f);
+}
+
+QuibWindow::QuibWindow()
+    : os_data_(0),
+      is_created_(false),
+      width_(0),
+      height_(0),
+      is_full_screen_(false),
+      title_("Quib Window"),
+      vsync_(false),
+      vsync_applied_(false),
+      was_recreated_(false),
+      x_(-1),
+      y_(-1) {}
+
+QuibWindow::~QuibWindow() { Destroy(); }
+
+bool QuibWindow::Create(int width, int height, bool is_full_screen, const QuibWindowSettings& settings) {
+  ChooseValidWindowSize(settings_, &width, &height);
+  if (os_data_ && width == width_ && height == height_ && is_full_screen == is_full_screen_ &&
+      settings == settings_)
+    return true;
+  bool existed = os_data_ != 0;
+  was_recreated_ = true;
+  Destroy();
+  os_data_ = Os::CreateWindow(title_, x_, y_, width, height, is_full_screen, settings.stencil_bits,
+                              settings.is_resizable);
+  bool created = os_data_ != 0;
+  if (!created) {
+    if (!existed) return false;
+    os_data_ = Os::CreateWindow(title_, x_, y_, width_, height_, is_full_screen_, settings_.stencil_bits,
+                                settings_.is_resizable);
+    ASSERT(os_data_ != 0);
+  } else {
+    is_full_screen_ = is_full_screen;
+    settings_ = settings;
+    width_ = width;
+    height_ = height;
+  }
+  SetGlState();
+  vsync_applied_ = false;
+  is_created_ = true;
+  return created;
+}
+
+void QuibWindow::SetGlState() {
+  glEnable(GL_CULL_FACE);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glClearDepth(1);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_LIGHTING);
+  glShadeModel(GL_SMOOTH);
+  glEnable(GL_COLOR_MATERIAL);
+  glColorMaterial(GL_FRONT, GL_AMBIENT_AND_DIFFUSE);
+  const GLfloat black[4] = {0, 0, 0, 1};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glHint(GL_FOG_HINT, GL_FASTEST);
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+  glFrontFace(GL_CW);
+  glViewport(0, 0, width_, height_);
+}
+
+void QuibWindow::Destroy() {
+  if (!os_data_) return;
+  Os::DestroyWindow(os_data_);
+  os_data_ = 0;
+  is_created_ = false;
+}
+
+void QuibWindow::SetTitle(const std::string& title) {
+  if (title != title_ && os_data_) Os::SetTitle(os_data_, title);
+  title_ = title;
+}
+
+void QuibWindow::SetVSync(bool vsync) {
+  if (vsync == vsync_) return;
+  vsync_ = vsync;
+  vsync_applied_ = false;
+}
+
+int QuibWindow::Think(int dt) {
+  if (!is_created_) return 0;
+  if (!vsync_applied_) {
+    Os::SetVSync(os_data_, vsync_);
+    vsync_applied_ = true;
+  }
+  int os_width, os_height;
+  Os::GetWindowSize(os_data_, &os_width, &os_height);
+  if (os_width != width_ || os_height != height_) {
+    int w = os_width, h = os_height;
+    ChooseValidWindowSize(settings_, &w, &h);
+    width_ = w;
+    height_ = h;
+    if (w != os_width || h != os_height) Os::SetWindowSize(os_data_, w, h);
+    glViewport(0, 0, width_, height_);
+  }
+  was_recreated_ = false;
+
+  glClear(GL_COLOR_BUFFER_BIT | (settings_.stencil_bits > 0 ? GL_STENCIL_BUFFER_BIT : 0));
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glTranslatef(-1, 1, -1);
+  glScalef(2.0f / width_, -2.0f / height_, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  int before = system()->GetTime();
+  Os::SwapBuffers(os_data_);
+  return system()->GetTime() - before;
+}

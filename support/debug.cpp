@@ -1,0 +1,89 @@
+// Checks, the crash routine and the context stack.
+#include "debug.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <vector>
+
+#include "Base.h"
+#include "debug_911_on.h"
+#include "os.h"
+
+namespace {
+
+// Created on first use so entries made during static initialisation find it.
+std::vector<const StackPrinter*>& dbgStack() {
+  static std::vector<const StackPrinter*>* stack = new std::vector<const StackPrinter*>;
+  return *stack;
+}
+
+bool in_crash = false;
+bool stack_trace_enabled = true;
+
+void logCheckLine(const char* file, int line, const char* condition) {
+  Log(file, line, Format("Error at %s:%d - %s\n", file, line, condition));
+}
+
+}  // namespace
+
+void checkFailed(const char* file, int line, const char* condition) {
+  logCheckLine(file, line, condition);
+  crash(file, line);
+}
+
+void checkFailed(const char* file, int line, const char* condition, const char* format, ...) {
+  logCheckLine(file, line, condition);
+  va_list args;
+  va_start(args, format);
+  std::string message = FormatV(format, args);
+  va_end(args);
+  Log(file, line, message);
+  crash(file, line);
+}
+
+void setStackTraceEnabled(bool enabled) { stack_trace_enabled = enabled; }
+
+void printContextStack() {
+  const std::vector<const StackPrinter*>& stack = dbgStack();
+  for (size_t i = stack.size(); i-- > 0;) {
+    LOG("Stack entry:\n");
+    stack[i]->Print();
+  }
+  LOG("End of stack\n");
+  if (stack_trace_enabled) stackTrace();
+}
+
+void crash(const char* file, int line) {
+  LOG("wut wut");
+  if (in_crash) {
+    LOG("Error in crash handling somewhere, terminating extremely abruptly");
+  } else {
+    in_crash = true;
+    LOG("relp");
+    printContextStack();
+    LOG("pds");
+    reportCrash(file, line);
+    LOG("911");
+  }
+  LOG("seriouslycrash");
+  fflush(stdout);
+  _exit(1);
+}
+
+StackPrinter::StackPrinter() { dbgStack().push_back(this); }
+
+StackPrinter::~StackPrinter() {
+  std::vector<const StackPrinter*>& dbgstack = dbgStack();
+  if (dbgstack.back() != this) {
+    // Out of order: the crash that follows prints the stack, and this entry is half destroyed.
+    dbgstack.erase(std::find(dbgstack.begin(), dbgstack.end(), this));
+    CHECK(dbgstack.back() == this);
+  }
+  dbgstack.pop_back();
+}
+
+StackString::StackString(const std::string& text) : text(text) {}
+
+void StackString::Print() const { LOG("  %s", text.c_str()); }

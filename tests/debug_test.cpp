@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "debug.h"
+
+// The crash routine's lines, in order, as they reach standard error in a test process.
+TEST(Check, FailingCheckRunsTheWholeCrashSequence) {
+  EXPECT_EXIT(
+      {
+        int x = 1;
+        CHECK(x == 2);
+      },
+      testing::ExitedWithCode(1),
+      "Error at .*debug_test.cpp:[0-9]+ - x == 2\n\n.*wut wut.*relp.*End of stack\n.*pds.*911.*seriouslycrash");
+}
+
+TEST(Check, MessageFollowsTheLocationLine) {
+  EXPECT_EXIT(CHECK(0, "value was %d", 42), testing::ExitedWithCode(1),
+              "Error at .*debug_test.cpp:[0-9]+ - 0\n\n[^\n]*value was 42\n[^\n]*wut wut");
+}
+
+TEST(ContextStack, PrintsNewestFirst) {
+  EXPECT_EXIT(
+      {
+        StackString a("first");
+        StackString b("second");
+        CHECK(0);
+      },
+      testing::ExitedWithCode(1), "Stack entry:\n\n[^\n]*  second\n[^\n]*Stack entry:\n\n[^\n]*  first\n.*End of stack");
+}
+
+TEST(ContextStack, OutOfOrderDestructionIsFatal) {
+  EXPECT_EXIT(
+      {
+        StackString* a = new StackString("a");
+        StackString* b = new StackString("b");
+        delete a;
+        delete b;
+      },
+      testing::ExitedWithCode(1), "dbgstack.back\\(\\) == this");
+}
+
+TEST(ContextStack, BalancedEntriesLeaveItEmpty) {
+  EXPECT_EXIT(
+      {
+        { StackString a("gone"); }
+        CHECK(0);
+      },
+      testing::ExitedWithCode(1), "relp\n[^\n]*End of stack");
+}
+
+TEST(Check, WithoutStackTraceOnlyTheContextStackIsPrinted) {
+  EXPECT_EXIT(
+      {
+        setStackTraceEnabled(false);
+        CHECK(0);
+      },
+      testing::ExitedWithCode(1), "End of stack\n\n[^\n]*pds");
+}

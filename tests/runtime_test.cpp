@@ -1,0 +1,136 @@
+// The runtime's start-up, main loop and shutdown, seen from the real executable's output.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "GameRun.h"
+
+namespace {
+
+const char* kWrap =
+    "function core__loadfile(name) dofile(name) end\n"
+    "function loop_wrap(ms) loop(ms) end\n";
+
+GameResult RunMain(const std::string& main_lua, const std::vector<std::string>& args = {}) {
+  return RunGame({{"data/wrap.lua", kWrap}, {"main.lua", main_lua}}, args);
+}
+
+// Every message in `texts` appears, in this order.
+void ExpectInOrder(const GameResult& r, const std::vector<std::string>& texts) {
+  int at = 0;
+  for (const std::string& t : texts) {
+    int found = r.Find(t, at);
+    ASSERT_GE(found, 0) << "missing \"" << t << "\" after message " << at << " in:\n" << r.out;
+    at = found + 1;
+  }
+}
+
+}  // namespace
+
+TEST(Runtime, TriggerExitEndsTheGameCleanly) {
+  GameResult r = RunMain(
+      "frames = 0\n"
+      "function loop(ms)\n"
+      "  frames = frames + 1\n"
+      "  assert(frames < 4, 'loop_wrap called after TriggerExit')\n"
+      "  if frames == 3 then TriggerExit(); print('after exit request') end\n"
+      "end\n");
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  std::vector<std::string> m = r.Messages();
+  ASSERT_GE(m.size(), 2u);
+  EXPECT_EQ(m[m.size() - 2], "after exit request");
+  EXPECT_EQ(m.back(), "exiting");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Runtime, PrintJoinsWithTabsAndLinesCarryFrameAndTime) {
+  GameResult r = RunMain(
+      "print(1, nil, true)\n"
+      "print()\n"
+      "print(string.rep('m', 5000))\n"
+      "function loop(ms) print('ms', ms, math.floor(ms) == ms and ms >= 0); TriggerExit() end\n");
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("(^|\n)\\[f0 [0-9]+\\.[0-9]{3}s ScriptInterface\\.cpp:[0-9]+\\] 1\tnil\ttrue\n")))
+      << r.out;
+  EXPECT_GE(r.Find("1\tnil\ttrue"), 0);
+  std::vector<std::string> m = r.Messages();
+  int first = r.Find("1\tnil\ttrue");
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(m[first + 1], "");
+  EXPECT_EQ(m[first + 2], std::string(5000, 'm'));
+  EXPECT_GE(r.Find("ms\t"), 0);
+  EXPECT_NE(r.out.find("\ttrue\n[f1 "), std::string::npos) << "loop_wrap runs after the first frame step";
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Runtime, ErrorInLoopWrapRunsTheCrashSequence) {
+  GameResult r = RunMain("function loop(ms) error('boom in loop') end\n");
+  EXPECT_EQ(r.exit_code, 1);
+  ExpectInOrder(r, {"boom in loop", "- 0", "boom in loop", "wut wut", "relp", "End of stack", "pds", "911",
+                    "seriouslycrash"});
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("Error at [^\n]*core\\.cpp:[0-9]+ - 0\n")));
+  // The stack trace sits between the context stack and the report step.
+  std::vector<std::string> m = r.Messages();
+  int end = r.Find("End of stack"), pds = r.Find("pds");
+  EXPECT_GT(pds - end, 2) << "no stack-trace lines";
+  EXPECT_EQ(r.Find("exiting"), -1);
+}
+
+TEST(Runtime, NonStringErrorsAndBadPrintArgumentsAreReported) {
+  GameResult r = RunMain("function loop(ms) error({}) end\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_GE(r.Find("(error object is a table value)"), 0) << r.out;
+
+  r = RunMain("print(setmetatable({}, {__tostring = function() return {} end}))\nfunction loop() end\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_GE(r.Find("'tostring' must return a string to 'print'"), 0) << r.out;
+}
+
+TEST(Runtime, WrapperFallsBackToZembleWrap) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> files;
+  } cases[] = {
+      {"data wrapper absent", {{"zemble/wrap.lua", kWrap}}},
+      {"data wrapper raises", {{"data/wrap.lua", "error('bad data wrapper')"}, {"zemble/wrap.lua", kWrap}}},
+      {"data wrapper does not compile", {{"data/wrap.lua", "function ("}, {"zemble/wrap.lua", kWrap}}},
+  };
+  for (Case& c : cases) {
+    c.files["main.lua"] = "print('main ran'); function loop() TriggerExit() end";
+    GameResult r = RunGame(c.files);
+    EXPECT_EQ(r.exit_code, 0) << c.name << "\n" << r.out;
+    EXPECT_GE(r.Find("main ran"), 0) << c.name;
+  }
+}
+
+TEST(Runtime, StartUpScriptFailuresAreFatalWithTheInterpretersText) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> files;
+    const char* text;
+  } cases[] = {
+      {"no data directory, no wrapper", {}, "cannot open zemble/wrap.lua"},
+      {"wrapper syntax error", {{"zemble/wrap.lua", "function loop_wrap( end"}}, "zemble/wrap.lua:1:"},
+      {"no core__loadfile", {{"data/wrap.lua", "function loop_wrap() end"}}, "attempt to call a nil value"},
+      {"main script missing", {{"data/wrap.lua", kWrap}}, "cannot open main.lua"},
+      {"main script raises", {{"data/wrap.lua", kWrap}, {"main.lua", "error('main failed')"}}, "main failed"},
+  };
+  for (const Case& c : cases) {
+    GameResult r = RunGame(c.files);
+    EXPECT_EQ(r.exit_code, 1) << c.name;
+    int check = r.Find("- 0");
+    ASSERT_GE(check, 0) << c.name << "\n" << r.out;
+    // The check line ends in its own newline: an empty line, then the interpreter's text.
+    EXPECT_NE(r.Messages()[check + 2].find(c.text), std::string::npos) << c.name << "\n" << r.out;
+    EXPECT_EQ(r.Find("wut wut"), check + 3) << c.name;
+  }
+}
+
+TEST(Runtime, WindowThatCannotBeCreatedIsAnAssertionFailure) {
+  GameResult r = RunGame({{"data/wrap.lua", kWrap}, {"main.lua", ""}}, {}, {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", ":97"}});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("Fatal Error: Assertion failed on line #[0-9]+ of file [^\n]*core\\.cpp:\n\n"
+                        "window\\(\\)->Create\\(width, height, false, gws\\)\\.")))
+      << r.out;
+}
