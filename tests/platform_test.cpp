@@ -121,6 +121,10 @@ TEST(Window, StepDoesNothingBeforeCreateAndHubCountsFrames) {
   system()->Think();
   EXPECT_EQ(system()->GetFrameCount(), 1);
   EXPECT_EQ(system()->GetFps(), 0) << "one sample is no estimate";
+  // Samples are at least 50 ms apart: the second one gives the first estimate.
+  int start = system()->GetTime();
+  while (system()->GetTime() < start + 120) system()->Think();
+  EXPECT_GT(system()->GetFps(), 0);
   EXPECT_EQ(window()->GetContextString(), "TableauFrame: (0, 0) - (-1, -1)\n");
 }
 
