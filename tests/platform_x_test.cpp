@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,11 +23,6 @@
 extern char** environ;
 
 namespace {
-
-bool Exists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
-}
 
 // Output of a shell command run with this process's environment (DISPLAY included).
 std::string Shell(const std::string& command) {
@@ -54,38 +48,33 @@ void StopServerAtExit() {
 
 class XvfbTest : public ::testing::Test {
  protected:
+  // Xvfb chooses a free display number itself and writes it to a pipe when it is ready, so
+  // tests running side by side never share or race for a number.
   void SetUp() override {
-    for (int n = 90; n < 190 && pid_ == 0; ++n) {
-      if (Exists("/tmp/.X11-unix/X" + std::to_string(n)) || Exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-      std::string display = ":" + std::to_string(n);
-      std::vector<std::string> args = {"Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(&a[0]);
-      argv.push_back(0);
-      posix_spawn_file_actions_t actions;
-      posix_spawn_file_actions_init(&actions);
-      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-      pid_t pid;
-      int rc = posix_spawnp(&pid, "Xvfb", &actions, 0, argv.data(), environ);
-      posix_spawn_file_actions_destroy(&actions);
-      ASSERT_EQ(rc, 0) << "cannot start Xvfb";
-      // Ready when its socket appears; gone when another server won the number.
-      for (int i = 0; i < 1000; ++i) {
-        if (Exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-          pid_ = pid;
-          display_ = display;
-          break;
-        }
-        if (waitpid(pid, 0, WNOHANG) == pid) break;
-        usleep(10000);
-      }
-      if (pid_ == 0 && waitpid(pid, 0, WNOHANG) == 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, 0, 0);
-      }
-    }
-    ASSERT_NE(pid_, 0) << "no Xvfb display";
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+                                     "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(&a[0]);
+    argv.push_back(0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    int rc = posix_spawnp(&pid, "Xvfb", &actions, 0, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    ASSERT_EQ(rc, 0) << "cannot start Xvfb";
+    pid_ = pid;
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display_ = ":" + number;
     setenv("DISPLAY", display_.c_str(), 1);
   }
 
