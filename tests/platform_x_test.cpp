@@ -230,3 +230,10 @@ TEST_F(XvfbTest, FullScreenModesOfTheDisplay) {
   EXPECT_EQ(system()->GetFullScreenModes(1280, 1024), (Modes{{1280, 1024}}));
   EXPECT_EQ(system()->GetFullScreenModes(1281, 0), Modes());
 }
+
+TEST_F(XvfbTest, MouseMovesToDesktopPixels) {
+  StartWindow("mouse-probe");
+  Os::SetMousePosition(345, 678);
+  Os::PumpMessages();
+  EXPECT_EQ(Shell("xdotool getmouselocation | cut -d' ' -f1,2"), "x:345 y:678");
+}
