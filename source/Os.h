@@ -51,7 +51,7 @@ OsWindowData* CreateWindow(const std::string& title, int x, int y, int width, in
                            int stencil_bits, const unsigned char* icon, bool resizable);
 void DestroyWindow(OsWindowData* data);
 void SetTitle(OsWindowData* data, const std::string& title);
-// Null clears the icon.
+// Null clears the icon (leaves a fully transparent one).
 void SetIcon(OsWindowData* data, const unsigned char* icon);
 // Resizes the client area, keeping its top-left corner.
 void SetWindowSize(OsWindowData* data, int width, int height);

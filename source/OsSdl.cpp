@@ -472,9 +472,12 @@ void Os::DestroyWindow(OsWindowData* data) {
 void Os::SetTitle(OsWindowData* data, const std::string& title) { SDL_SetWindowTitle(data->window, title.c_str()); }
 
 void Os::SetIcon(OsWindowData* data, const unsigned char* icon) {
-  SDL_Surface* surface = icon ? MakeIconSurface(icon) : 0;
+  // SDL cannot take an icon away; a fully transparent one is the nearest to none.
+  static const unsigned char kNoIcon[kIconSize * kIconSize * 4] = {};
+  SDL_Surface* surface = MakeIconSurface(icon ? icon : kNoIcon);
+  if (!surface) return;
   SDL_SetWindowIcon(data->window, surface);
-  if (surface) SDL_FreeSurface(surface);
+  SDL_FreeSurface(surface);
 }
 
 void Os::SetWindowSize(OsWindowData* data, int width, int height) {

@@ -221,6 +221,10 @@ TEST_F(XvfbTest, IconIsTransparentWhereAlphaIsZero) {
   // Width, height, then ARGB pixels from the top-left.
   std::string property = Shell("xprop -id " + id + " -notype -f _NET_WM_ICON 32x ' $0, $1, $2, $3, $4' _NET_WM_ICON");
   EXPECT_EQ(property, "_NET_WM_ICON 0x20, 0x20, 0xffff0000, 0x0, 0x0");
+  Os::SetIcon(window()->GetOsData(), 0);
+  Os::PumpMessages();
+  EXPECT_EQ(Shell("xprop -id " + id + " -notype -f _NET_WM_ICON 32x ' $0, $1, $2' _NET_WM_ICON"),
+            "_NET_WM_ICON 0x20, 0x20, 0x0");
 }
 
 TEST_F(XvfbTest, FullScreenModesOfTheDisplay) {
