@@ -60,7 +60,8 @@ int GameResult::Find(const std::string& text, int from) const {
 }
 
 GameResult RunGame(const std::map<std::string, std::string>& files, const std::vector<std::string>& args,
-                   const std::vector<std::pair<std::string, std::string>>& env, int timeout_seconds) {
+                   const std::vector<std::pair<std::string, std::string>>& env, int timeout_seconds,
+                   const std::string& executable) {
   GameResult result;
   result.dir = MakeScratchDirectory();
   for (const auto& file : files) WriteFile(result.dir + "/" + file.first, file.second);
@@ -79,7 +80,7 @@ GameResult RunGame(const std::map<std::string, std::string>& files, const std::v
   for (const auto& s : settings)
     if (!s.second.empty()) environment.push_back(s.first + "=" + s.second);
 
-  std::vector<std::string> argv_strings = {GameExecutable()};
+  std::vector<std::string> argv_strings = {executable.empty() ? GameExecutable() : executable};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv, envp;
   for (auto& a : argv_strings) argv.push_back(&a[0]);
