@@ -67,8 +67,11 @@ GameResult RunGame(const std::map<std::string, std::string>& files, const std::v
   for (const auto& file : files) WriteFile(result.dir + "/" + file.first, file.second);
 
   // Later entries win; an empty value removes the variable.
-  std::map<std::string, std::string> settings = {
-      {"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}, {"TARNWICK_UNATTENDED", "1"}};
+  // Crash dumps land in the scratch directory rather than the system's temporary directory.
+  std::map<std::string, std::string> settings = {{"SDL_VIDEODRIVER", "offscreen"},
+                                                 {"SDL_AUDIODRIVER", "dummy"},
+                                                 {"TARNWICK_UNATTENDED", "1"},
+                                                 {"TMPDIR", result.dir}};
   for (const auto& e : env) settings[e.first] = e.second;
   std::vector<std::string> environment;
   for (char** e = environ; *e; ++e) {

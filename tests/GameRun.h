@@ -20,9 +20,9 @@ struct GameResult {
 };
 
 // Runs build/tarnwick in a fresh directory holding `files` (relative path -> content), with
-// SDL_VIDEODRIVER=offscreen, SDL_AUDIODRIVER=dummy and TARNWICK_UNATTENDED=1 unless `env`
-// says otherwise. The run is killed after `timeout_seconds`. `executable` replaces build/tarnwick
-// (for example a copy of it elsewhere).
+// SDL_VIDEODRIVER=offscreen, SDL_AUDIODRIVER=dummy, TARNWICK_UNATTENDED=1 and TMPDIR set to that
+// directory unless `env` says otherwise. The run is killed after `timeout_seconds`. `executable`
+// replaces build/tarnwick (for example a copy of it elsewhere).
 GameResult RunGame(const std::map<std::string, std::string>& files, const std::vector<std::string>& args = {},
                    const std::vector<std::pair<std::string, std::string>>& env = {}, int timeout_seconds = 60,
                    const std::string& executable = std::string());

@@ -64,7 +64,8 @@ TEST(Runtime, PrintJoinsWithTabsAndLinesCarryFrameAndTime) {
 }
 
 TEST(Runtime, ErrorInLoopWrapRunsTheCrashSequence) {
-  GameResult r = RunMain("function loop(ms) error('boom in loop') end\n");
+  // Without a crash reporter on the search path the report step would end the crash early.
+  GameResult r = RunMain("function loop(ms) error('boom in loop') end\n", {"--noreport"});
   EXPECT_EQ(r.exit_code, 1);
   ExpectInOrder(r, {"boom in loop", "- 0", "boom in loop", "wut wut", "relp", "End of stack", "pds", "911",
                     "seriouslycrash"});

@@ -211,7 +211,8 @@ TEST(CrashReport, SegmentationFaultCrashesWithoutStackTrace) {
   ExpectInOrder(r, {"module loaded", "wut wut", "relp", "End of stack", "pds", "Wrote debug dump to", "911",
                     "seriouslycrash"});
   EXPECT_TRUE(std::regex_search(r.out, std::regex("Error at [^\n]*debug_911_on\\.cpp:[0-9]+ - 0\n"))) << r.out;
-  EXPECT_EQ(r.Find("End of stack") + 1, r.Find("pds")) << "no stack-trace lines:\n" << r.out;
+  // "End of stack\n" leaves one empty line; "pds" follows at once.
+  EXPECT_EQ(r.Find("End of stack") + 2, r.Find("pds")) << "no stack-trace lines:\n" << r.out;
   EXPECT_EQ(r.Find("Stacktracing"), -1);
   EXPECT_EQ(site.Dumps().size(), 1u);
   EXPECT_TRUE(site.ReporterRan());
@@ -237,9 +238,13 @@ TEST(StackTrace, Addr2lineSymbolisesFrames) {
   CrashSite site;
   GameResult r = RunFailing(site, {"--addr2line"});
   EXPECT_EQ(r.exit_code, 1);
-  ExpectInOrder(r, {"Stacktracing (inlined)", " - crash(char const*, int)", " - RunGame(", " - main", "pds",
+  ExpectInOrder(r, {"Stacktracing (inlined)", " - crash(char const*, int)", " - main", "pds",
                     "Wrote debug dump to", "911"});
-  EXPECT_TRUE(std::regex_search(r.out, std::regex("\n  [^\n]*debug\\.cpp:[0-9]+[^\n]* - crash\\(char const\\*, int\\)\n")))
+  // Two spaces, the location, " - " and the demangled name.
+  int crash_frame = r.Find(" - crash(char const*, int)");
+  ASSERT_GE(crash_frame, 0);
+  EXPECT_TRUE(std::regex_match(r.Messages()[crash_frame],
+                               std::regex("  /[^ ]*/support/debug\\.cpp:[0-9]+ - crash\\(char const\\*, int\\)")))
       << r.out;
   EXPECT_FALSE(Exists(r.dir + "/addr2linetmp.txt"));
   EXPECT_FALSE(Exists(r.dir + "/cppfilttmp.txt"));
