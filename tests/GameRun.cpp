@@ -35,6 +35,21 @@ void WriteFile(const std::string& path, const std::string& content) {
   fclose(f);
 }
 
+std::string ReadFile(const std::string& path) {
+  std::string content;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return content;
+  char buffer[65536];
+  for (size_t n; (n = fread(buffer, 1, sizeof(buffer), f)) > 0;) content.append(buffer, n);
+  fclose(f);
+  return content;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
 std::vector<std::string> GameResult::Messages() const {
   std::vector<std::string> messages;
   size_t start = 0;
@@ -57,6 +72,16 @@ int GameResult::Find(const std::string& text, int from) const {
   for (int i = from < 0 ? 0 : from; i < (int)messages.size(); ++i)
     if (messages[i].find(text) != std::string::npos) return i;
   return -1;
+}
+
+std::string GameResult::MissingInOrder(const std::vector<std::string>& texts) const {
+  int at = 0;
+  for (const std::string& t : texts) {
+    int found = Find(t, at);
+    if (found < 0) return t;
+    at = found + 1;
+  }
+  return std::string();
 }
 
 GameResult RunGame(const std::map<std::string, std::string>& files, const std::vector<std::string>& args,

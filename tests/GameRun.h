@@ -17,6 +17,8 @@ struct GameResult {
   std::vector<std::string> Messages() const;
   // Index of the first message at or after `from` that contains `text`, or -1.
   int Find(const std::string& text, int from = 0) const;
+  // The first of `texts` that is not found after the ones before it; empty when all are there.
+  std::string MissingInOrder(const std::vector<std::string>& texts) const;
 };
 
 // Runs build/tarnwick in a fresh directory holding `files` (relative path -> content), with
@@ -31,5 +33,7 @@ GameResult RunGame(const std::map<std::string, std::string>& files, const std::v
 std::string GameExecutable();
 std::string MakeScratchDirectory();
 void WriteFile(const std::string& path, const std::string& content);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
 
 #endif

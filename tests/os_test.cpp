@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "GameRun.h"
@@ -13,18 +12,6 @@
 #include "os.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
 
 // Restores an environment variable when the test ends.
 class ScopedEnv {
@@ -57,7 +44,7 @@ TEST(TempFileName, CreatesAFreshEmptyFileInTmpdir) {
   std::string a = getTempFileName(), b = getTempFileName();
   EXPECT_EQ(a.substr(0, dir.size() + 4), dir + "/rpt");
   EXPECT_NE(a, b);
-  EXPECT_TRUE(Exists(a));
+  EXPECT_TRUE(FileExists(a));
   EXPECT_EQ(ReadFile(a), "");
 
   ScopedEnv missing("TMPDIR", dir + "/not there");
@@ -70,14 +57,14 @@ TEST(UserDataDirectory, FollowsXdgAndIsCreatedWithItsParents) {
     ScopedEnv xdg("XDG_DATA_HOME", base + "/xdg/data");
     EXPECT_EQ(getUserDataDirectory(), base + "/xdg/data/Harrowlight/");
     makeUserDataDirectory();
-    EXPECT_TRUE(Exists(base + "/xdg/data/Harrowlight"));
+    EXPECT_TRUE(FileExists(base + "/xdg/data/Harrowlight"));
     makeUserDataDirectory();  // existing directories are fine
   }
   ScopedEnv xdg("XDG_DATA_HOME", "");
   ScopedEnv home("HOME", base + "/home");
   EXPECT_EQ(getUserDataDirectory(), base + "/home/.local/share/Harrowlight/");
   makeUserDataDirectory();
-  EXPECT_TRUE(Exists(base + "/home/.local/share/Harrowlight"));
+  EXPECT_TRUE(FileExists(base + "/home/.local/share/Harrowlight"));
 }
 
 TEST(StartProcess, PassesEachArgumentExactlyWithoutAShell) {
@@ -102,9 +89,9 @@ TEST(StartProcess, PassesEachArgumentExactlyWithoutAShell) {
   expected += '\0';
   for (const std::string& p : params) expected += p + '\0';
   EXPECT_EQ(ReadFile(dir + "/args"), expected);
-  EXPECT_FALSE(Exists(dir + "/pwned"));
-  EXPECT_FALSE(Exists(dir + "/pwned2"));
-  EXPECT_FALSE(Exists(dir + "/pwned3"));
+  EXPECT_FALSE(FileExists(dir + "/pwned"));
+  EXPECT_FALSE(FileExists(dir + "/pwned2"));
+  EXPECT_FALSE(FileExists(dir + "/pwned3"));
 }
 
 TEST(StartProcess, RefusesQuotesAndFailsFatallyWhenTheProgramIsMissing) {

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -19,18 +18,6 @@ const char* kWrap =
     "function core__loadfile(name) dofile(name) end\n"
     "function loop_wrap(ms) loop(ms) end\n";
 const char* kFailingMain = "error('scripted failure')\n";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
 
 std::vector<std::string> FilesIn(const std::string& dir) {
   std::vector<std::string> names;
@@ -51,12 +38,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 // Every message in `texts` appears, in this order.
 void ExpectInOrder(const GameResult& r, const std::vector<std::string>& texts) {
-  int at = 0;
-  for (const std::string& t : texts) {
-    int found = r.Find(t, at);
-    ASSERT_GE(found, 0) << "missing \"" << t << "\" after message " << at << " in:\n" << r.out;
-    at = found + 1;
-  }
+  EXPECT_EQ(r.MissingInOrder(texts), "") << "missing in:\n" << r.out;
 }
 
 // A place for the crash's leftovers: tmp/ receives the dumps, bin/ may hold a fake
@@ -78,7 +60,7 @@ struct CrashSite {
   Env Environment(bool system_path = true) const {
     return {{"TMPDIR", tmp}, {"PATH", system_path ? bin + ":" + getenv("PATH") : bin}};
   }
-  bool ReporterRan() const { return Exists(dir + "/reporter-args"); }
+  bool ReporterRan() const { return FileExists(dir + "/reporter-args"); }
   // The reporter inherits the game's output pipe, so it has finished when RunGame returns.
   std::vector<std::string> ReporterArgs() const { return Lines(ReadFile(dir + "/reporter-args")); }
   std::vector<std::string> Dumps() const { return FilesIn(tmp); }
@@ -246,8 +228,8 @@ TEST(StackTrace, Addr2lineSymbolisesFrames) {
   EXPECT_TRUE(std::regex_match(r.Messages()[crash_frame],
                                std::regex("  /[^ ]*/support/debug\\.cpp:[0-9]+ - crash\\(char const\\*, int\\)")))
       << r.out;
-  EXPECT_FALSE(Exists(r.dir + "/addr2linetmp.txt"));
-  EXPECT_FALSE(Exists(r.dir + "/cppfilttmp.txt"));
+  EXPECT_FALSE(FileExists(r.dir + "/addr2linetmp.txt"));
+  EXPECT_FALSE(FileExists(r.dir + "/cppfilttmp.txt"));
 }
 
 TEST(StackTrace, MissingToolsAreReportedAndTheCrashGoesOn) {
@@ -258,7 +240,7 @@ TEST(StackTrace, MissingToolsAreReportedAndTheCrashGoesOn) {
                     "seriouslycrash"});
   EXPECT_EQ(r.Find("Couldn't call addr2line") + 2, r.Find("pds")) << r.out;
   EXPECT_TRUE(site.ReporterRan());
-  EXPECT_FALSE(Exists(r.dir + "/addr2linetmp.txt"));
+  EXPECT_FALSE(FileExists(r.dir + "/addr2linetmp.txt"));
 }
 
 TEST(HostilePaths, NothingInAPathOrArgumentIsRunAsACommand) {
@@ -280,7 +262,7 @@ TEST(HostilePaths, NothingInAPathOrArgumentIsRunAsACommand) {
   EXPECT_EQ(args[1].substr(0, site.tmp.size() + 4), site.tmp + "/rpt");
   EXPECT_EQ(args[5], std::to_string(ReadFile(exe).size()));
   for (const std::string& dir : {r.dir, exe_dir, site.dir, site.tmp})
-    for (const char* marker : {"/pwned", "/pwned2", "/pwned3"}) EXPECT_FALSE(Exists(dir + marker)) << dir + marker;
+    for (const char* marker : {"/pwned", "/pwned2", "/pwned3"}) EXPECT_FALSE(FileExists(dir + marker)) << dir + marker;
 
   // A quote in the dump path is refused before the reporter starts.
   CrashSite quoted(true, hostile);
@@ -291,5 +273,5 @@ TEST(HostilePaths, NothingInAPathOrArgumentIsRunAsACommand) {
                     "Error in crash handling somewhere, terminating extremely abruptly"});
   EXPECT_FALSE(quoted.ReporterRan());
   for (const std::string& dir : {r.dir, quoted.dir, quoted.tmp})
-    for (const char* marker : {"/pwned", "/pwned2", "/pwned3"}) EXPECT_FALSE(Exists(dir + marker)) << dir + marker;
+    for (const char* marker : {"/pwned", "/pwned2", "/pwned3"}) EXPECT_FALSE(FileExists(dir + marker)) << dir + marker;
 }
