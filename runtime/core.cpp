@@ -10,6 +10,7 @@
 #include "ScriptErrors.h"
 #include "ScriptInterface.h"
 #include "System.h"
+#include "args.h"
 #include "debug.h"
 #include "debug_911_on.h"
 #include "lauxlib.h"
@@ -43,6 +44,9 @@ bool RunWrapper(lua_State* L, const char* path) {
 void RunGame(const char* title, int width, int height, int argc, char** argv) {
   LogToFunction(DebugLogSink, false);
   System::Init();
+  setSettingsFile("zemble/settings");
+  // Finds the executable and parses the flags; they hold their final values from here on.
+  runStartupHooks(&argc, &argv);
   window()->SetTitle(title);
   window()->SetVSync(true);
   QuibWindowSettings gws;

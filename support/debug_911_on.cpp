@@ -1,25 +1,99 @@
 // Crash reporting.
 #include "debug_911_on.h"
 
+#include <algorithm>
 #include <deque>
+#include <fstream>
+#include <vector>
+
+#include "Base.h"
+#include "args.h"
+#include "debug.h"
+#include "os.h"
+#include "util.h"
+
+using std::count;
+using std::string;
+
+bool report = false;
+int report_source = 0;
 
 namespace {
 
 const size_t kHistoryLines = 10000;
+const char* kReporter = "reporter-release";
+const string kProduct = "tarnwick";
+const string kVersion = "1.0";
 
-std::deque<std::string>& logHistory() {
-  static std::deque<std::string>* history = new std::deque<std::string>;
+struct ReportFlag {
+  ReportFlag() { registerFlag("report", &report, &report_source, true, "Attempt to report errors"); }
+} report_flag;
+
+std::deque<string>& logHistory() {
+  static std::deque<string>* history = new std::deque<string>;
   return *history;
+}
+
+std::vector<CrashFunction>& crashFunctions() {
+  static std::vector<CrashFunction> cfc;
+  return cfc;
 }
 
 }  // namespace
 
-void addToLogHistory(const std::string& line) {
-  std::deque<std::string>& history = logHistory();
+void addToLogHistory(const string& line) {
+  std::deque<string>& history = logHistory();
   history.push_back(line);
   if (history.size() > kHistoryLines) history.pop_front();
 }
 
+string writeDebugDump() {
+  string path = getTempFileName();
+  if (path.empty()) return string();
+  std::ofstream out(path.c_str(), std::ios::out | std::ios::trunc | std::ios::binary);
+  if (!out) return string();
+  for (const string& line : logHistory()) {
+    size_t end = line.find_last_not_of('\n');
+    out << (end == string::npos ? string() : line.substr(0, end + 1)) << '\n';
+  }
+  // Closing flushes, so a full disk shows up here.
+  out.close();
+  if (!out) return string();
+  return path;
+}
+
 void reportCrash(const char* file, int line) {
-  // The dump file and the reporter launch come with the crash-reporting work.
+  if (!report) return;
+  string dump = writeDebugDump();
+  if (dump.empty()) {
+    LOG("Failed to write file, aborting with a vengeance\n");
+    return;
+  }
+  LOG("Wrote debug dump to %s\n", dump.c_str());
+  std::vector<string> params = {kProduct,
+                                dump,
+                                kProduct + "-" + kVersion,
+                                file,
+                                strprintf("%d", line),
+                                strprintf("%ld", getExeSize())};
+  startProcess(kReporter, params);
+}
+
+void segfaultHandler(int signal_number) {
+  setStackTraceEnabled(false);
+  CHECK(0);
+}
+
+void registerCrashFunction(CrashFunction fct) { crashFunctions().push_back(fct); }
+
+void unregisterCrashFunction(CrashFunction fct) {
+  std::vector<CrashFunction>& cfc = crashFunctions();
+  CHECK(cfc.size());
+  CHECK(count(cfc.begin(), cfc.end(), fct) >= 1);
+  cfc.erase(std::find(cfc.begin(), cfc.end(), fct));
+}
+
+void runCrashFunctions() {
+  std::vector<CrashFunction>& cfc = crashFunctions();
+  for (size_t i = cfc.size(); i-- > 0;) cfc[i]();
 }

@@ -1,13 +1,31 @@
-// Crash reporting: the history of recent log lines, and the dump-and-report step of a crash.
+// Crash reporting: the history of recent log lines, the debug dump, the dump-and-report step of
+// a crash with the external reporter, the segmentation-fault handler and the crash functions.
 #ifndef TARNWICK_DEBUG_911_ON_H
 #define TARNWICK_DEBUG_911_ON_H
 
 #include <string>
 
+// The report flag and where its value came from.
+extern bool report;
+extern int report_source;
+
 // Keeps the last 10000 log lines for the debug dump.
 void addToLogHistory(const std::string& line);
 
+// Writes the history, one line per line, to a new temporary file; returns its path, or an empty
+// string when the file could not be written.
+std::string writeDebugDump();
+
 // Writes the debug dump and starts the crash reporter (while reporting is enabled).
 void reportCrash(const char* file, int line);
+
+// Installed for SIGSEGV: turns the fault into a failed check without a stack trace.
+void segfaultHandler(int signal_number);
+
+typedef void (*CrashFunction)();
+void registerCrashFunction(CrashFunction fct);
+void unregisterCrashFunction(CrashFunction fct);
+// Most recently registered first.
+void runCrashFunctions();
 
 #endif

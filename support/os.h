@@ -1,6 +1,29 @@
-// Operating-system services of the support library.
+// Operating-system services of the support library: the program's own executable, temporary
+// files, the user's data directory, starting other programs, and stack traces that the
+// addr2line flag has symbolised by addr2line and c++filt.
 #ifndef TARNWICK_OS_H
 #define TARNWICK_OS_H
+
+#include <string>
+#include <vector>
+
+// The addr2line flag and where its value came from.
+extern bool addr2line;
+extern int addr2line_source;
+
+// The start-up hook (priority -100) that finds the executable and makes sure it can be examined.
+void findExecutable(int* argc, char*** argv);
+std::string getExeName();
+long getExeSize();
+
+// A fresh, empty file in the temporary directory ($TMPDIR, else the system's); empty on failure.
+std::string getTempFileName();
+
+std::string getUserDataDirectory();
+void makeUserDataDirectory();
+
+// Starts the program, found on the search path, with exactly these arguments; does not wait.
+void startProcess(const std::string& program, const std::vector<std::string>& params);
 
 // Logs the return addresses of the calling chain.
 void stackTrace();

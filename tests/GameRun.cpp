@@ -35,6 +35,21 @@ void WriteFile(const std::string& path, const std::string& content) {
   fclose(f);
 }
 
+std::string ReadFile(const std::string& path) {
+  std::string content;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return content;
+  char buffer[65536];
+  for (size_t n; (n = fread(buffer, 1, sizeof(buffer), f)) > 0;) content.append(buffer, n);
+  fclose(f);
+  return content;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
 std::vector<std::string> GameResult::Messages() const {
   std::vector<std::string> messages;
   size_t start = 0;
@@ -59,15 +74,29 @@ int GameResult::Find(const std::string& text, int from) const {
   return -1;
 }
 
+std::string GameResult::MissingInOrder(const std::vector<std::string>& texts) const {
+  int at = 0;
+  for (const std::string& t : texts) {
+    int found = Find(t, at);
+    if (found < 0) return t;
+    at = found + 1;
+  }
+  return std::string();
+}
+
 GameResult RunGame(const std::map<std::string, std::string>& files, const std::vector<std::string>& args,
-                   const std::vector<std::pair<std::string, std::string>>& env, int timeout_seconds) {
+                   const std::vector<std::pair<std::string, std::string>>& env, int timeout_seconds,
+                   const std::string& executable) {
   GameResult result;
   result.dir = MakeScratchDirectory();
   for (const auto& file : files) WriteFile(result.dir + "/" + file.first, file.second);
 
   // Later entries win; an empty value removes the variable.
-  std::map<std::string, std::string> settings = {
-      {"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}, {"TARNWICK_UNATTENDED", "1"}};
+  // Crash dumps land in the scratch directory rather than the system's temporary directory.
+  std::map<std::string, std::string> settings = {{"SDL_VIDEODRIVER", "offscreen"},
+                                                 {"SDL_AUDIODRIVER", "dummy"},
+                                                 {"TARNWICK_UNATTENDED", "1"},
+                                                 {"TMPDIR", result.dir}};
   for (const auto& e : env) settings[e.first] = e.second;
   std::vector<std::string> environment;
   for (char** e = environ; *e; ++e) {
@@ -79,7 +108,7 @@ GameResult RunGame(const std::map<std::string, std::string>& files, const std::v
   for (const auto& s : settings)
     if (!s.second.empty()) environment.push_back(s.first + "=" + s.second);
 
-  std::vector<std::string> argv_strings = {GameExecutable()};
+  std::vector<std::string> argv_strings = {executable.empty() ? GameExecutable() : executable};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv, envp;
   for (auto& a : argv_strings) argv.push_back(&a[0]);

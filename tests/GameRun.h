@@ -17,17 +17,23 @@ struct GameResult {
   std::vector<std::string> Messages() const;
   // Index of the first message at or after `from` that contains `text`, or -1.
   int Find(const std::string& text, int from = 0) const;
+  // The first of `texts` that is not found after the ones before it; empty when all are there.
+  std::string MissingInOrder(const std::vector<std::string>& texts) const;
 };
 
 // Runs build/tarnwick in a fresh directory holding `files` (relative path -> content), with
-// SDL_VIDEODRIVER=offscreen, SDL_AUDIODRIVER=dummy and TARNWICK_UNATTENDED=1 unless `env`
-// says otherwise. The run is killed after `timeout_seconds`.
+// SDL_VIDEODRIVER=offscreen, SDL_AUDIODRIVER=dummy, TARNWICK_UNATTENDED=1 and TMPDIR set to that
+// directory unless `env` says otherwise. The run is killed after `timeout_seconds`. `executable`
+// replaces build/tarnwick (for example a copy of it elsewhere).
 GameResult RunGame(const std::map<std::string, std::string>& files, const std::vector<std::string>& args = {},
-                   const std::vector<std::pair<std::string, std::string>>& env = {}, int timeout_seconds = 60);
+                   const std::vector<std::pair<std::string, std::string>>& env = {}, int timeout_seconds = 60,
+                   const std::string& executable = std::string());
 
 // The executable under test and a scratch directory helper for other end-to-end tests.
 std::string GameExecutable();
 std::string MakeScratchDirectory();
 void WriteFile(const std::string& path, const std::string& content);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
 
 #endif

@@ -17,12 +17,7 @@ GameResult RunMain(const std::string& main_lua, const std::vector<std::string>& 
 
 // Every message in `texts` appears, in this order.
 void ExpectInOrder(const GameResult& r, const std::vector<std::string>& texts) {
-  int at = 0;
-  for (const std::string& t : texts) {
-    int found = r.Find(t, at);
-    ASSERT_GE(found, 0) << "missing \"" << t << "\" after message " << at << " in:\n" << r.out;
-    at = found + 1;
-  }
+  EXPECT_EQ(r.MissingInOrder(texts), "") << "missing in:\n" << r.out;
 }
 
 }  // namespace
@@ -64,7 +59,8 @@ TEST(Runtime, PrintJoinsWithTabsAndLinesCarryFrameAndTime) {
 }
 
 TEST(Runtime, ErrorInLoopWrapRunsTheCrashSequence) {
-  GameResult r = RunMain("function loop(ms) error('boom in loop') end\n");
+  // Without a crash reporter on the search path the report step would end the crash early.
+  GameResult r = RunMain("function loop(ms) error('boom in loop') end\n", {"--noreport"});
   EXPECT_EQ(r.exit_code, 1);
   ExpectInOrder(r, {"boom in loop", "- 0", "boom in loop", "wut wut", "relp", "End of stack", "pds", "911",
                     "seriouslycrash"});

@@ -1,0 +1,221 @@
+// Command-line flags, the settings file and the start-up hooks.
+#include "args.h"
+
+#include <boost/bind/bind.hpp>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "Base.h"
+#include "debug.h"
+#include "util.h"
+
+using std::string;
+
+namespace {
+
+// The registries are created on first use so that units may register from their static
+// initialisation in any order.
+std::map<string, LinkData>& flags() {
+  static std::map<string, LinkData> registry;
+  return registry;
+}
+
+std::vector<boost::function<void()>>& flagCallbacks() {
+  static std::vector<boost::function<void()>> callbacks;
+  return callbacks;
+}
+
+std::multimap<int, StartupHook>& startupHooks() {
+  static std::multimap<int, StartupHook> hooks;
+  return hooks;
+}
+
+string& settingsFile() {
+  static string path;
+  return path;
+}
+
+int& positionalCount() {
+  static int count = 0;
+  return count;
+}
+
+string normalizeFlagName(const string& name) {
+  string normal;
+  for (char c : name)
+    if (isalpha((unsigned char)c)) normal += (char)tolower((unsigned char)c);
+  return normal;
+}
+
+LinkData& newFlag(const string& name, int type, int* source, const string& description) {
+  LinkData& ld = flags()[normalizeFlagName(name)];
+  ld = LinkData();
+  ld.type = type;
+  ld.source = source;
+  ld.description = description;
+  return ld;
+}
+
+void applyDefault(LinkData& ld) {
+  if (!ld.source) return;
+  switch (ld.type) {
+    case 0:
+      if (!ld.bool_link) return;
+      *ld.bool_link = ld.bool_def;
+      break;
+    case 1:
+      if (!ld.str_link) return;
+      *ld.str_link = ld.str_def;
+      break;
+    case 2:
+      if (!ld.int_link) return;
+      *ld.int_link = ld.int_def;
+      break;
+    case 3:
+      if (!ld.float_link) return;
+      *ld.float_link = ld.float_def;
+      break;
+    default:
+      return;
+  }
+  *ld.source = 0;
+}
+
+struct Item {
+  string text;
+  int source;
+};
+
+void applyItem(const Item& item) {
+  string text = item.text;
+  bool isBoolNo = false;
+  if (text.size() > 1 && tolower((unsigned char)text[0]) == 'n' && tolower((unsigned char)text[1]) == 'o') {
+    text = text.substr(2);
+    isBoolNo = true;
+  }
+  // eq points at the value, if there is one; the value may itself contain "=".
+  size_t split_at = text.find('=');
+  string name = text.substr(0, split_at);
+  const char* eq = split_at == string::npos ? 0 : text.c_str() + split_at + 1;
+
+  std::map<string, LinkData>::iterator found = flags().find(normalizeFlagName(name));
+  if (found == flags().end()) {
+    LOG("Invalid commandline argument %s\n", text.c_str());
+    CHECK(0);
+  }
+  LinkData& ld = found->second;
+  switch (ld.type) {
+    case 0:
+      CHECK(!eq || string(eq) == "true" || string(eq) == "false");
+      CHECK(!eq || !isBoolNo);
+      CHECK(ld.bool_link);
+      *ld.bool_link = !(isBoolNo || (eq && string(eq) == "false"));
+      break;
+    case 1:
+      CHECK(!isBoolNo && eq);
+      CHECK(ld.str_link);
+      *ld.str_link = eq;
+      break;
+    case 2:
+      CHECK(!isBoolNo && eq);
+      CHECK(ld.int_link);
+      *ld.int_link = atoi(eq);
+      break;
+    case 3:
+      CHECK(!isBoolNo && eq);
+      CHECK(ld.float_link);
+      *ld.float_link = (float)atof(eq);
+      break;
+    default:
+      CHECK(0);
+  }
+  if (ld.source) *ld.source = item.source;
+}
+
+void parseFlagsHook(int* argc, char*** argv) { parseFlags(argc, *argv, positionalCount(), settingsFile()); }
+
+const bool kParseHookAdded = (addStartupHook(parseFlagsHook, 0), true);
+
+}  // namespace
+
+void registerFlag(const string& name, bool* link, int* source, bool def, const string& description) {
+  LinkData& ld = newFlag(name, 0, source, description);
+  ld.bool_link = link;
+  ld.bool_def = def;
+}
+
+void registerFlag(const string& name, string* link, int* source, const string& def, const string& description) {
+  LinkData& ld = newFlag(name, 1, source, description);
+  ld.str_link = link;
+  ld.str_def = def;
+}
+
+void registerFlag(const string& name, int* link, int* source, int def, const string& description) {
+  LinkData& ld = newFlag(name, 2, source, description);
+  ld.int_link = link;
+  ld.int_def = def;
+}
+
+void registerFlag(const string& name, float* link, int* source, float def, const string& description) {
+  LinkData& ld = newFlag(name, 3, source, description);
+  ld.float_link = link;
+  ld.float_def = def;
+}
+
+void setSettingsFile(const string& path) { settingsFile() = path; }
+
+void setPositionalArgs(int count) { positionalCount() = count; }
+
+void addFlagCallback(const boost::function<void(bool*)>& fn, bool* flag) {
+  flagCallbacks().push_back(boost::bind(fn, flag));
+}
+
+void addFlagCallback(const boost::function<void(string*)>& fn, string* flag) {
+  flagCallbacks().push_back(boost::bind(fn, flag));
+}
+
+void addFlagCallback(const boost::function<void(int*)>& fn, int* flag) {
+  flagCallbacks().push_back(boost::bind(fn, flag));
+}
+
+void addFlagCallback(const boost::function<void(float*)>& fn, float* flag) {
+  flagCallbacks().push_back(boost::bind(fn, flag));
+}
+
+std::map<string, string> getFlagDescriptions() {
+  std::map<string, string> descriptions;
+  for (const auto& flag : flags()) descriptions[flag.first] = flag.second.description;
+  return descriptions;
+}
+
+void addStartupHook(const StartupHook& hook, int priority) { startupHooks().insert(std::make_pair(priority, hook)); }
+
+void runStartupHooks(int* argc, char*** argv) {
+  for (const auto& hook : startupHooks()) hook.second(argc, argv);
+}
+
+void parseFlags(int* argc, char** argv, int positional, const string& settings_file) {
+  int count = *argc;
+  if (positional < *argc) *argc = positional;
+
+  for (auto& flag : flags()) applyDefault(flag.second);
+
+  std::vector<Item> items;
+  if (!settings_file.empty()) {
+    // A settings file that does not open is simply absent.
+    std::ifstream settings(settings_file.c_str());
+    string line;
+    while (readCleanLine(settings, &line, 0)) items.push_back(Item{line, 1});
+  }
+  // Every argument is checked before any of them takes effect.
+  for (int i = positional + 1; i < count; ++i) {
+    CHECK(argv[i][0] == '-' && argv[i][1] == '-');
+    items.push_back(Item{argv[i] + 2, 2});
+  }
+
+  for (const Item& item : items) applyItem(item);
+  for (const auto& callback : flagCallbacks()) callback();
+}

@@ -1,0 +1,277 @@
+// The crash path, the flags and stack traces as a user meets them: the real executable's log
+// lines, exit code, debug dump and the crash reporter's command line.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <regex>
+#include <sstream>
+
+#include "GameRun.h"
+
+namespace {
+
+typedef std::vector<std::pair<std::string, std::string>> Env;
+
+const char* kWrap =
+    "function core__loadfile(name) dofile(name) end\n"
+    "function loop_wrap(ms) loop(ms) end\n";
+const char* kFailingMain = "error('scripted failure')\n";
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Every message in `texts` appears, in this order.
+void ExpectInOrder(const GameResult& r, const std::vector<std::string>& texts) {
+  EXPECT_EQ(r.MissingInOrder(texts), "") << "missing in:\n" << r.out;
+}
+
+// A place for the crash's leftovers: tmp/ receives the dumps, bin/ may hold a fake
+// reporter-release that records its arguments, one per line, in reporter-args.
+struct CrashSite {
+  std::string dir, tmp, bin;
+
+  explicit CrashSite(bool with_reporter = true, const std::string& tmp_name = "tmp")
+      : dir(MakeScratchDirectory()), tmp(dir + "/" + tmp_name), bin(dir + "/bin") {
+    mkdir(tmp.c_str(), 0755);
+    mkdir(bin.c_str(), 0755);
+    if (with_reporter) {
+      WriteFile(bin + "/reporter-release", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + dir + "/reporter-args'\n");
+      chmod((bin + "/reporter-release").c_str(), 0755);
+    }
+  }
+
+  // With `system_path` false only bin/ is searched, so addr2line and c++filt are not found.
+  Env Environment(bool system_path = true) const {
+    return {{"TMPDIR", tmp}, {"PATH", system_path ? bin + ":" + getenv("PATH") : bin}};
+  }
+  bool ReporterRan() const { return FileExists(dir + "/reporter-args"); }
+  // The reporter inherits the game's output pipe, so it has finished when RunGame returns.
+  std::vector<std::string> ReporterArgs() const { return Lines(ReadFile(dir + "/reporter-args")); }
+  std::vector<std::string> Dumps() const { return FilesIn(tmp); }
+};
+
+GameResult RunFailing(const CrashSite& site, const std::vector<std::string>& args, const char* settings = 0,
+                      bool system_path = true, const std::string& executable = std::string()) {
+  std::map<std::string, std::string> files = {{"data/wrap.lua", kWrap}, {"main.lua", kFailingMain}};
+  if (settings) files["zemble/settings"] = settings;
+  return RunGame(files, args, site.Environment(system_path), 60, executable);
+}
+
+// The log as the dump holds it: each line once, without the empty lines that messages ending
+// in a newline leave in the output.
+std::string AsDumped(const std::string& out) {
+  std::string text = out;
+  for (size_t at; (at = text.find("\n\n")) != std::string::npos;) text.erase(at, 1);
+  return text;
+}
+
+}  // namespace
+
+TEST(Flags, CommandLineAndSettingsFileThroughTheGame) {
+  // A crash writes a dump exactly while report is set, so the dump shows the flag's final value.
+  struct Case {
+    std::vector<std::string> args;
+    const char* settings;
+    bool report;
+    const char* fatal;  // a message of a fatal flag error, or 0 when the script runs
+  } cases[] = {
+      {{}, 0, true, 0},
+      {{"--noreport"}, 0, false, 0},
+      {{"--NoReport"}, 0, false, 0},
+      {{"--no-report"}, 0, false, 0},
+      {{"--report=false"}, 0, false, 0},
+      {{"--noreport", "--report=true"}, 0, true, 0},
+      {{"--report"}, "noreport\n", true, 0},
+      {{"--report"}, "report=false # comment\n", true, 0},
+      {{}, "noreport\n", false, 0},
+      {{}, "--report=false\n", false, 0},
+      {{}, "# nothing here\n\n   \n", true, 0},
+      {{"--report=yes"}, 0, true, "- !eq || string(eq) == \"true\" || string(eq) == \"false\""},
+      {{"--report=TRUE"}, 0, true, "- !eq || string(eq) == \"true\" || string(eq) == \"false\""},
+      {{"--noreport=true"}, 0, true, "- !eq || !isBoolNo"},
+      {{"--notify"}, 0, true, "Invalid commandline argument tify"},
+      {{}, "--noreport\n", true, "Invalid commandline argument --noreport"},
+      // The arguments are checked before any applies: --noreport never takes effect.
+      {{"--noreport", "report"}, 0, true, "- argv[i][0] == '-' && argv[i][1] == '-'"},
+      {{"--noreport", "-report"}, 0, true, "- argv[i][0] == '-' && argv[i][1] == '-'"},
+      {{"--noreport"}, "colour=red\n", true, "Invalid commandline argument colour=red"},
+  };
+  for (const Case& c : cases) {
+    std::string label = testing::PrintToString(c.args) + " settings: " + (c.settings ? c.settings : "none");
+    CrashSite site;
+    GameResult r = RunFailing(site, c.args, c.settings);
+    EXPECT_EQ(r.exit_code, 1) << label << "\n" << r.out;
+    EXPECT_EQ(r.Find("Wrote debug dump to") >= 0, c.report) << label << "\n" << r.out;
+    EXPECT_EQ(site.ReporterRan(), c.report) << label;
+    EXPECT_EQ(site.Dumps().size(), c.report ? 1u : 0u) << label;
+    if (c.fatal) {
+      EXPECT_GE(r.Find(c.fatal), 0) << label << "\n" << r.out;
+      EXPECT_LT(r.Find(c.fatal), r.Find("wut wut")) << label;
+      EXPECT_EQ(r.Find("scripted failure"), -1) << "flags are parsed before the scripts run: " << label;
+    } else {
+      EXPECT_GE(r.Find("scripted failure"), 0) << label << "\n" << r.out;
+    }
+  }
+}
+
+TEST(CrashReport, DumpHoldsTheLogAndTheReporterGetsSixArguments) {
+  CrashSite site;
+  GameResult r = RunFailing(site, {});
+  ASSERT_EQ(r.exit_code, 1) << r.out;
+  ExpectInOrder(r, {"scripted failure", "wut wut", "relp", "End of stack", "Stacktracing (inlined)", "pds",
+                    "Wrote debug dump to " + site.tmp + "/rpt", "reporter-release", "911", "seriouslycrash"});
+
+  std::smatch check;
+  ASSERT_TRUE(std::regex_search(r.out, check, std::regex("Error at ([^\n]*core\\.cpp):([0-9]+) - 0\n")));
+  std::vector<std::string> dumps = site.Dumps();
+  ASSERT_EQ(dumps.size(), 1u);
+  std::string dump_path = site.tmp + "/" + dumps[0];
+  struct stat exe;
+  ASSERT_EQ(stat(GameExecutable().c_str(), &exe), 0);
+  EXPECT_EQ(site.ReporterArgs(), (std::vector<std::string>{"tarnwick", dump_path, "tarnwick-1.0", check[1].str(),
+                                                            check[2].str(), std::to_string(exe.st_size)}));
+
+  // The dump is the log up to the line that announces it, one line per line.
+  size_t wrote = r.out.find("Wrote debug dump to");
+  ASSERT_NE(wrote, std::string::npos);
+  std::string before = r.out.substr(0, r.out.rfind('\n', wrote) + 1);
+  std::string dump = ReadFile(dump_path);
+  EXPECT_EQ(dump, AsDumped(before));
+  EXPECT_NE(dump.find("scripted failure"), std::string::npos);
+  EXPECT_EQ(Lines(dump).back().substr(Lines(dump).back().size() - 3), "pds");
+}
+
+TEST(CrashReport, WithoutReporterTheCrashEndsOnTheShortPath) {
+  CrashSite site(false);
+  GameResult r = RunFailing(site, {}, 0, false);
+  EXPECT_EQ(r.exit_code, 1);
+  ExpectInOrder(r, {"pds", "Wrote debug dump to", "reporter-release",
+                    "- posix_spawnp(&pid, program.c_str(), 0, 0, &argv[0], environ) == 0", "wut wut",
+                    "Error in crash handling somewhere, terminating extremely abruptly", "seriouslycrash"});
+  EXPECT_EQ(r.Find("911"), -1) << r.out;
+  EXPECT_EQ(r.Messages().back(), "seriouslycrash");
+}
+
+TEST(CrashReport, NoReportMeansNoDumpAndNoReporter) {
+  CrashSite site;
+  GameResult r = RunFailing(site, {"--noreport"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.Find("Wrote debug dump to"), -1);
+  EXPECT_EQ(r.Find("reporter-release"), -1);
+  EXPECT_EQ(r.Find("pds") + 1, r.Find("911")) << r.out;
+  EXPECT_TRUE(site.Dumps().empty());
+  EXPECT_FALSE(site.ReporterRan());
+}
+
+TEST(CrashReport, SegmentationFaultCrashesWithoutStackTrace) {
+  CrashSite site;
+  std::string module_dir = std::string(SEGV_MODULE).substr(0, std::string(SEGV_MODULE).rfind('/'));
+  std::map<std::string, std::string> files = {
+      {"data/wrap.lua", kWrap},
+      {"main.lua", "package.cpath = '" + module_dir + "/?.so'\n"
+                   "local write_through_null = require('segv_module')\n"
+                   "print('module loaded')\n"
+                   "write_through_null(nil)\n"}};
+  GameResult r = RunGame(files, {}, site.Environment());
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  ExpectInOrder(r, {"module loaded", "wut wut", "relp", "End of stack", "pds", "Wrote debug dump to", "911",
+                    "seriouslycrash"});
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("Error at [^\n]*debug_911_on\\.cpp:[0-9]+ - 0\n"))) << r.out;
+  // "End of stack\n" leaves one empty line; "pds" follows at once.
+  EXPECT_EQ(r.Find("End of stack") + 2, r.Find("pds")) << "no stack-trace lines:\n" << r.out;
+  EXPECT_EQ(r.Find("Stacktracing"), -1);
+  EXPECT_EQ(site.Dumps().size(), 1u);
+  EXPECT_TRUE(site.ReporterRan());
+}
+
+TEST(StackTrace, RawAddressesByDefault) {
+  CrashSite site;
+  GameResult r = RunFailing(site, {"--noreport"});
+  std::vector<std::string> m = r.Messages();
+  int start = r.Find("Stacktracing (inlined)"), pds = r.Find("pds");
+  ASSERT_GE(start, 0) << r.out;
+  // The header's own empty line, the addresses, the closing empty line and its newline's.
+  int addresses = 0;
+  for (int i = start + 2; i < pds && !m[i].empty(); ++i) {
+    EXPECT_TRUE(std::regex_match(m[i], std::regex("  [0-9a-f]{8,16}"))) << m[i];
+    ++addresses;
+  }
+  EXPECT_GE(addresses, 3);
+  EXPECT_LE(addresses, 19);
+}
+
+TEST(StackTrace, Addr2lineSymbolisesFrames) {
+  CrashSite site;
+  GameResult r = RunFailing(site, {"--addr2line"});
+  EXPECT_EQ(r.exit_code, 1);
+  ExpectInOrder(r, {"Stacktracing (inlined)", " - crash(char const*, int)", " - main", "pds",
+                    "Wrote debug dump to", "911"});
+  // Two spaces, the location, " - " and the demangled name.
+  int crash_frame = r.Find(" - crash(char const*, int)");
+  ASSERT_GE(crash_frame, 0);
+  EXPECT_TRUE(std::regex_match(r.Messages()[crash_frame],
+                               std::regex("  /[^ ]*/support/debug\\.cpp:[0-9]+ - crash\\(char const\\*, int\\)")))
+      << r.out;
+  EXPECT_FALSE(FileExists(r.dir + "/addr2linetmp.txt"));
+  EXPECT_FALSE(FileExists(r.dir + "/cppfilttmp.txt"));
+}
+
+TEST(StackTrace, MissingToolsAreReportedAndTheCrashGoesOn) {
+  CrashSite site;
+  GameResult r = RunFailing(site, {"--addr2line"}, 0, false);
+  EXPECT_EQ(r.exit_code, 1);
+  ExpectInOrder(r, {"Stacktracing (inlined)", "Couldn't call addr2line", "pds", "Wrote debug dump to", "911",
+                    "seriouslycrash"});
+  EXPECT_EQ(r.Find("Couldn't call addr2line") + 2, r.Find("pds")) << r.out;
+  EXPECT_TRUE(site.ReporterRan());
+  EXPECT_FALSE(FileExists(r.dir + "/addr2linetmp.txt"));
+}
+
+TEST(HostilePaths, NothingInAPathOrArgumentIsRunAsACommand) {
+  const std::string hostile = "we ird\"$(touch pwned);touch pwned2;`touch pwned3`";
+  // The executable lives under a hostile directory name.
+  std::string exe_dir = MakeScratchDirectory() + "/" + hostile;
+  ASSERT_EQ(mkdir(exe_dir.c_str(), 0755), 0);
+  std::string exe = exe_dir + "/tarnwick";
+  WriteFile(exe, ReadFile(GameExecutable()));
+  chmod(exe.c_str(), 0755);
+
+  // A temporary directory with spaces, $() and ; but no quote: the dump path reaches the reporter whole.
+  CrashSite site(true, "t m p;$(touch pwned)");
+  GameResult r = RunFailing(site, {"--addr2line"}, 0, true, exe);
+  EXPECT_EQ(r.exit_code, 1);
+  ExpectInOrder(r, {" - crash(char const*, int)", "Wrote debug dump to", "911"});
+  std::vector<std::string> args = site.ReporterArgs();
+  ASSERT_EQ(args.size(), 6u) << r.out;
+  EXPECT_EQ(args[1].substr(0, site.tmp.size() + 4), site.tmp + "/rpt");
+  EXPECT_EQ(args[5], std::to_string(ReadFile(exe).size()));
+  for (const std::string& dir : {r.dir, exe_dir, site.dir, site.tmp})
+    for (const char* marker : {"/pwned", "/pwned2", "/pwned3"}) EXPECT_FALSE(FileExists(dir + marker)) << dir + marker;
+
+  // A quote in the dump path is refused before the reporter starts.
+  CrashSite quoted(true, hostile);
+  r = RunFailing(quoted, {}, 0, true, exe);
+  EXPECT_EQ(r.exit_code, 1);
+  ExpectInOrder(r, {"Wrote debug dump to", "reporter-release",
+                    "- count(params[i].begin(), params[i].end(), '\"') == 0", "wut wut",
+                    "Error in crash handling somewhere, terminating extremely abruptly"});
+  EXPECT_FALSE(quoted.ReporterRan());
+  for (const std::string& dir : {r.dir, quoted.dir, quoted.tmp})
+    for (const char* marker : {"/pwned", "/pwned2", "/pwned3"}) EXPECT_FALSE(FileExists(dir + marker)) << dir + marker;
+}
