@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <vector>
 
@@ -75,7 +76,11 @@ StackPrinter::StackPrinter() { dbgStack().push_back(this); }
 
 StackPrinter::~StackPrinter() {
   std::vector<const StackPrinter*>& dbgstack = dbgStack();
-  CHECK(dbgstack.back() == this);
+  if (dbgstack.back() != this) {
+    // Out of order: the crash that follows prints the stack, and this entry is half destroyed.
+    dbgstack.erase(std::find(dbgstack.begin(), dbgstack.end(), this));
+    CHECK(dbgstack.back() == this);
+  }
   dbgstack.pop_back();
 }
 

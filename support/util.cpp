@@ -151,8 +151,9 @@ float floatFromRawstr(const std::string& x) {
 
 std::string romanNumeral(int rid) {
   CHECK(rid >= 0);
+  rid++;
   CHECK(rid < 40);
-  int n = rid + 1;
+  int n = rid;
   std::string s;
   while (n > 9) {
     s += "X";

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "Base.h"
@@ -12,6 +14,9 @@ void Capture(const std::string& line) { gLines.push_back(line); }
 std::string Named(const char* file, int line, const std::string& message) {
   return Format("<%s|%d|%s>", file, line, message.c_str());
 }
+
+// The default fatal-error handler prints to standard output; death tests read standard error.
+void ToStderr() { dup2(2, 1); }
 
 }  // namespace
 
@@ -40,9 +45,9 @@ TEST_F(Logging, FunctionSinkGetsCutFileNamesAndWholeLongMessages) {
         Log("a/b\\c/File", 1, "one");
         Log("plain", 2, "two");
         std::string big(5000, 'q');
-        LOG("%s", big.c_str());
+        const int log_line = __LINE__; LOG("%s", big.c_str());
         bool ok = gLines.size() == 3 && gLines[0] == "<File|1|one>" && gLines[1] == "<plain|2|two>" &&
-                  gLines[2] == "<Base_test.cpp|" + std::to_string(__LINE__ - 3) + "|" + big + ">";
+                  gLines[2] == "<Base_test.cpp|" + std::to_string(log_line) + "|" + big + ">";
         exit(ok ? 0 : 3);
       },
       testing::ExitedWithCode(0), "^$");
@@ -51,6 +56,7 @@ TEST_F(Logging, FunctionSinkGetsCutFileNamesAndWholeLongMessages) {
 TEST_F(Logging, SinksAreFixedOnceLoggingStarted) {
   EXPECT_EXIT(
       {
+        ToStderr();
         Log("x", 1, "started");
         LogToFunction(Capture, false);
       },
@@ -60,6 +66,7 @@ TEST_F(Logging, SinksAreFixedOnceLoggingStarted) {
 TEST_F(Logging, UnopenableLogFileIsFatal) {
   EXPECT_EXIT(
       {
+        ToStderr();
         LogToFile("/nonexistent-dir/log.txt", false);
         Log("x", 1, "hi");
       },
@@ -86,7 +93,12 @@ TEST_F(Logging, LogFileGetsHeaderAndLines) {
 }
 
 TEST(Assert, FailureMessageAndExitCode) {
-  EXPECT_EXIT(ASSERT(1 + 1 == 3), testing::ExitedWithCode(255),
+  EXPECT_EXIT(
+      {
+        ToStderr();
+        ASSERT(1 + 1 == 3);
+      },
+      testing::ExitedWithCode(255),
               "Assertion failed on line #[0-9]+ of file .*Base_test.cpp:\n\n1 \\+ 1 == 3\\.");
 }
 

@@ -65,9 +65,10 @@ GameResult RunGame(const std::map<std::string, std::string>& files, const std::v
   result.dir = MakeScratchDirectory();
   for (const auto& file : files) WriteFile(result.dir + "/" + file.first, file.second);
 
-  std::vector<std::pair<std::string, std::string>> settings = {
+  // Later entries win; an empty value removes the variable.
+  std::map<std::string, std::string> settings = {
       {"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}, {"TARNWICK_UNATTENDED", "1"}};
-  for (const auto& e : env) settings.push_back(e);
+  for (const auto& e : env) settings[e.first] = e.second;
   std::vector<std::string> environment;
   for (char** e = environ; *e; ++e) {
     bool overridden = false;
@@ -76,7 +77,7 @@ GameResult RunGame(const std::map<std::string, std::string>& files, const std::v
     if (!overridden) environment.push_back(*e);
   }
   for (const auto& s : settings)
-    if (!s.second.empty() || s.first == "PATH") environment.push_back(s.first + "=" + s.second);
+    if (!s.second.empty()) environment.push_back(s.first + "=" + s.second);
 
   std::vector<std::string> argv_strings = {GameExecutable()};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());

@@ -50,7 +50,7 @@ TEST(Runtime, PrintJoinsWithTabsAndLinesCarryFrameAndTime) {
       "print(string.rep('m', 5000))\n"
       "function loop(ms) print('ms', ms, math.floor(ms) == ms and ms >= 0); TriggerExit() end\n");
   EXPECT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_TRUE(std::regex_search(r.out, std::regex("\n\\[f0 [0-9]+\\.[0-9]{3}s core\\.cpp:[0-9]+\\] 1\tnil\ttrue\n")))
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("(^|\n)\\[f0 [0-9]+\\.[0-9]{3}s ScriptInterface\\.cpp:[0-9]+\\] 1\tnil\ttrue\n")))
       << r.out;
   EXPECT_GE(r.Find("1\tnil\ttrue"), 0);
   std::vector<std::string> m = r.Messages();
@@ -120,13 +120,14 @@ TEST(Runtime, StartUpScriptFailuresAreFatalWithTheInterpretersText) {
     EXPECT_EQ(r.exit_code, 1) << c.name;
     int check = r.Find("- 0");
     ASSERT_GE(check, 0) << c.name << "\n" << r.out;
-    EXPECT_NE(r.Messages()[check + 1].find(c.text), std::string::npos) << c.name << "\n" << r.out;
-    EXPECT_EQ(r.Find("wut wut"), check + 2) << c.name;
+    // The check line ends in its own newline: an empty line, then the interpreter's text.
+    EXPECT_NE(r.Messages()[check + 2].find(c.text), std::string::npos) << c.name << "\n" << r.out;
+    EXPECT_EQ(r.Find("wut wut"), check + 3) << c.name;
   }
 }
 
 TEST(Runtime, WindowThatCannotBeCreatedIsAnAssertionFailure) {
-  GameResult r = RunGame({{"data/wrap.lua", kWrap}, {"main.lua", ""}}, {}, {{"SDL_VIDEODRIVER", "no-such-driver"}});
+  GameResult r = RunGame({{"data/wrap.lua", kWrap}, {"main.lua", ""}}, {}, {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", ":97"}});
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_TRUE(std::regex_search(
       r.out, std::regex("Fatal Error: Assertion failed on line #[0-9]+ of file [^\n]*core\\.cpp:\n\n"

@@ -1,0 +1,40 @@
+# cmake -DEXECUTABLE=<program> -DOBJECTS=<obj>|<obj>|... -P CheckExports.cmake
+# Fails unless every lua_*, luaL_* and luaopen_* symbol defined by the objects is in the program's
+# dynamic symbol table, unmangled, so that native modules written in C can bind to it.
+cmake_minimum_required(VERSION 3.25)
+string(REPLACE "|" ";" objects "${OBJECTS}")
+execute_process(COMMAND nm --defined-only --extern-only ${objects}
+  OUTPUT_VARIABLE defined RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on the Lua objects")
+endif()
+execute_process(COMMAND nm -D --defined-only ${EXECUTABLE}
+  OUTPUT_VARIABLE exported RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm -D failed on ${EXECUTABLE}")
+endif()
+
+function(api_names out text)
+  string(REGEX MATCHALL " T (lua_|luaL_|luaopen_)[A-Za-z_0-9]+" entries "${text}")
+  list(TRANSFORM entries REPLACE "^ T " "")
+  set(${out} ${entries} PARENT_SCOPE)
+endfunction()
+api_names(api "${defined}")
+api_names(dynamic "${exported}")
+list(LENGTH api count)
+foreach(name lua_pushnumber lua_pcall luaL_newstate luaL_checknumber luaL_register luaopen_base
+             luaopen_package luaL_openlibs)
+  if(NOT name IN_LIST api)
+    message(FATAL_ERROR "the Lua objects do not define ${name}: wrong objects or mangled names")
+  endif()
+endforeach()
+set(missing)
+foreach(name ${api})
+  if(NOT name IN_LIST dynamic)
+    list(APPEND missing ${name})
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "${EXECUTABLE} does not export: ${missing}")
+endif()
+message(STATUS "${EXECUTABLE} exports all ${count} Lua API functions")
