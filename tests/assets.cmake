@@ -2,7 +2,10 @@
 add_executable(assets_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/InputStream_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/Image_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/ImageFixtures.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/ImageFixtures.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/GlFixture.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/OpenGl_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/Font_test.cpp)
 target_include_directories(assets_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_options(assets_tests PRIVATE ${TARNWICK_WARNINGS})
 target_compile_definitions(assets_tests PRIVATE TARNWICK_IMAGE_TOOL="$<TARGET_FILE:tarnwick-image>")
