@@ -1,5 +1,6 @@
 // The BMP decoder: palette, bit-field and RLE4/RLE8 bitmaps, with 40-byte and 12-byte headers.
 #include <cstring>
+#include <memory>
 
 #include "Image.h"
 #include "ImageDecoders.h"
@@ -13,18 +14,16 @@ int64_t RemainingBytes(InputStream& stream) {
 }
 
 Image* PixelRows::Build(int bpp, bool bottom_up) {
-  if (width_ > 0 && height_ > 0) {
-    Row(height_ - 1);
-    if (bottom_up) {
-      std::vector<unsigned char> swap(row_size_);
-      for (int top = 0, bottom = height_ - 1; top < bottom; top++, bottom--) {
-        memcpy(swap.data(), Row(top), row_size_);
-        memcpy(Row(top), Row(bottom), row_size_);
-        memcpy(Row(bottom), swap.data(), row_size_);
-      }
-    }
+  Image* image = Image::CreateUninitialized(width_, height_, bpp);
+  for (int r = 0; r < height_ && row_size_ > 0; r++) {
+    unsigned char* target = image->GetPixel(0, bottom_up ? height_ - 1 - r : r);
+    if (r < rows_ready_)
+      memcpy(target, data_.data() + (size_t)r * row_size_, row_size_);
+    else
+      memset(target, 0, row_size_);
   }
-  return new Image(data_.data(), width_, height_, bpp);
+  image->PadEdges();
+  return image;
 }
 
 namespace {
@@ -192,12 +191,12 @@ Image* LoadBmp(InputStream& stream) {
   if (remaining >= 0 && (int64_t)row_bytes * height > remaining) return 0;
 
   std::vector<unsigned char> row(row_bytes + 4);
-  std::vector<unsigned char> pixels((size_t)width * height * pixel_size);
+  std::unique_ptr<Image> image(Image::CreateUninitialized(width, height, pixel_size * 8));
   bool fixed_bgr = bits == 24 || (bits == 32 && red.mask == 0x00FF0000 && green.mask == 0x0000FF00 &&
                                   blue.mask == 0x000000FF && alpha.mask == 0xFF000000);
   for (int y = height - 1; y >= 0; y--) {
     if (s.ReadValues<unsigned char>((int)row_bytes, row.data()) != (int)row_bytes) return 0;
-    unsigned char* out = pixels.data() + (size_t)y * width * pixel_size;
+    unsigned char* out = image->GetPixel(0, y);
     const unsigned char* in = row.data();
     if (bits <= 8) {
       int per_byte = 8 / bits, mask = (1 << bits) - 1;
@@ -223,5 +222,6 @@ Image* LoadBmp(InputStream& stream) {
       }
     }
   }
-  return new Image(pixels.data(), width, height, pixel_size * 8);
+  image->PadEdges();
+  return image.release();
 }

@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Base.h"
@@ -15,28 +16,50 @@ int NextPowerOfTwo(int n) {
   return result;
 }
 
-void Image::Allocate(int width, int height, int bpp) {
+void Image::Allocate(int width, int height, int bpp, bool clear) {
   ASSERT(bpp_ > 0 && bpp_ <= 32 && bpp%8 == 0);
   width_ = width;
   height_ = height;
   internal_width_ = NextPowerOfTwo(width);
   internal_height_ = NextPowerOfTwo(height);
-  pixels_ = new unsigned char[(size_t)internal_width_ * internal_height_ * (bpp / 8)]();
+  size_t size = (size_t)internal_width_ * internal_height_ * (bpp / 8);
+  pixels_ = clear ? new unsigned char[size]() : new unsigned char[size];
 }
 
-Image::Image(int width, int height, int bpp) : pixels_(0), bpp_(bpp) { Allocate(width, height, bpp); }
+Image::Image(int width, int height, int bpp) : pixels_(0), bpp_(bpp) { Allocate(width, height, bpp, true); }
 
 Image::Image(const unsigned char* pixels, int width, int height, int bpp) : pixels_(0), bpp_(bpp) {
-  Allocate(width, height, bpp);
-  if (width <= 0 || height <= 0) return;
-  size_t pixel_size = bpp / 8, row_size = (size_t)width * pixel_size;
-  for (int y = 0; y < height; y++) {
+  Allocate(width, height, bpp, false);
+  size_t row_size = (size_t)std::max(width, 0) * (bpp / 8);
+  for (int y = 0; y < height; y++) memcpy(GetPixel(0, y), pixels + y * row_size, row_size);
+  PadEdges();
+}
+
+Image* Image::CreateUninitialized(int width, int height, int bpp) {
+  Image* image = new Image;
+  image->bpp_ = bpp;
+  image->Allocate(width, height, bpp, false);
+  return image;
+}
+
+void Image::PadEdges() {
+  size_t pixel_size = bpp_ / 8, row_size = (size_t)internal_width_ * pixel_size;
+  int rows = std::max(height_, 0), columns = std::max(width_, 0);
+  for (int y = 0; y < rows; y++) {
     unsigned char* row = GetPixel(0, y);
-    memcpy(row, pixels + y * row_size, row_size);
-    if (width < internal_width_) memcpy(row + row_size, row + row_size - pixel_size, pixel_size);
+    size_t used = columns * pixel_size;
+    if (columns > 0 && columns < internal_width_) {
+      memcpy(row + used, row + used - pixel_size, pixel_size);
+      used += pixel_size;
+    }
+    memset(row + used, 0, row_size - used);
   }
-  if (height < internal_height_)
-    memcpy(GetPixel(0, height), GetPixel(0, height - 1), (size_t)internal_width_ * pixel_size);
+  int first_clear = rows;
+  if (rows > 0 && rows < internal_height_) {
+    memcpy(GetPixel(0, rows), GetPixel(0, rows - 1), row_size);
+    first_clear++;
+  }
+  memset(GetPixel(0, first_clear), 0, (internal_height_ - first_clear) * row_size);
 }
 
 Image::~Image() { delete[] pixels_; }

@@ -21,6 +21,10 @@ class Image {
 
   // Decodes the data at the stream's position; null when the data are not a supported picture.
   static Image* Load(InputStream& stream);
+  // For decoders that write the picture's rows straight into the buffer: nothing is cleared
+  // until PadEdges, which must follow once the picture is complete.
+  static Image* CreateUninitialized(int width, int height, int bpp);
+  void PadEdges();
 
   int GetWidth() const { return width_; }
   int GetHeight() const { return height_; }
@@ -35,7 +39,8 @@ class Image {
   }
 
  private:
-  void Allocate(int width, int height, int bpp);
+  Image() : pixels_(0), width_(0), height_(0), internal_width_(0), internal_height_(0), bpp_(0) {}
+  void Allocate(int width, int height, int bpp, bool clear);
 
   unsigned char* pixels_;
   int width_;

@@ -50,10 +50,10 @@ struct JpegState {
   jpeg_decompress_struct info{};
   ErrorManager error;
   jpeg_source_mgr source;
-  PixelRows* rows = 0;
+  Image* image = 0;
   ~JpegState() {
     jpeg_destroy_decompress(&info);
-    delete rows;
+    delete image;
   }
 };
 
@@ -78,13 +78,16 @@ Image* Decode(JpegState& state, const void* data, int size) {
   jpeg_start_decompress(&info);
   int width = info.output_width, height = info.output_height, bpp = info.output_components * 8;
   if (width <= 0 || width >= 65536 || height <= 0 || height >= 65536 || (bpp != 24 && bpp != 32)) return 0;
-  state.rows = new PixelRows(width, height, bpp / 8);
+  state.image = Image::CreateUninitialized(width, height, bpp);
   while ((int)info.output_scanline < height) {
-    JSAMPROW row = state.rows->Row(info.output_scanline);
+    JSAMPROW row = state.image->GetPixel(0, info.output_scanline);
     jpeg_read_scanlines(&info, &row, 1);
   }
   jpeg_finish_decompress(&info);
-  return state.rows->Build(bpp, false);
+  state.image->PadEdges();
+  Image* image = state.image;
+  state.image = 0;
+  return image;
 }
 
 }  // namespace

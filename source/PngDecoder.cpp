@@ -11,7 +11,7 @@
 namespace {
 
 // Deflate packs at most 1032 bytes into one, and a 1-bit picture holds 8 pixels per byte; a
-// header declaring more pixels than that allows is refused before any allocation.
+// header declaring more pixels than that allows is refused before the picture is allocated.
 const int64_t kMaxPngPixelsPerByte = 8 * 1032;
 
 void ReadData(png_structp png, png_bytep data, png_size_t length) {
@@ -26,11 +26,11 @@ void QuietWarning(png_structp, png_const_charp) {}
 struct PngState {
   png_structp png = 0;
   png_infop info = 0;
-  PixelRows* rows = 0;
+  Image* image = 0;
   std::vector<png_bytep> row_pointers;
   ~PngState() {
     png_destroy_read_struct(&png, info ? &info : 0, 0);
-    delete rows;
+    delete image;
   }
 };
 
@@ -62,16 +62,13 @@ Image* Decode(PngState& state, InputStream& s) {
   int width = png_get_image_width(png, png_info), height = png_get_image_height(png, png_info);
   int64_t remaining = RemainingBytes(s);
   if (remaining >= 0 && (int64_t)width * height > (remaining + 1) * kMaxPngPixelsPerByte) return 0;
-  state.rows = new PixelRows(width, height, 4);
-  if (png_get_interlace_type(png, png_info) == PNG_INTERLACE_NONE) {
-    // Rows are allocated as the compressed data deliver them.
-    for (int y = 0; y < height; y++) png_read_row(png, state.rows->Row(y), 0);
-  } else {
-    png_bytep base = state.rows->AllRows();
-    for (int y = 0; y < height; y++) state.row_pointers.push_back(base + (size_t)y * width * 4);
-    png_read_image(png, state.row_pointers.data());
-  }
-  return state.rows->Build(32, false);
+  state.image = Image::CreateUninitialized(width, height, 32);
+  for (int y = 0; y < height; y++) state.row_pointers.push_back(state.image->GetPixel(0, y));
+  png_read_image(png, state.row_pointers.data());
+  state.image->PadEdges();
+  Image* image = state.image;
+  state.image = 0;
+  return image;
 }
 
 }  // namespace

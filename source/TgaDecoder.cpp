@@ -1,4 +1,5 @@
 // The TGA decoder: uncompressed and run-length encoded true-colour pictures.
+#include <memory>
 #include <utility>
 
 #include "Image.h"
@@ -30,12 +31,14 @@ Image* LoadTga(InputStream& stream) {
     int64_t bytes = total * pixel_size;
     int64_t remaining = RemainingBytes(s);
     if ((remaining >= 0 && bytes > remaining) || bytes > 0x7fffffff) return 0;
-    PixelRows rows(width, height, pixel_size);
-    if (total == 0) return rows.Build(bits, false);
-    unsigned char* pixels = rows.AllRows();
-    if (s.ReadValues<unsigned char>((int)bytes, pixels) != bytes) return 0;
-    for (int64_t i = 0; i < total; i++) SwapRedBlue(pixels + i * pixel_size);
-    return rows.Build(bits, false);
+    std::unique_ptr<Image> image(Image::CreateUninitialized(width, height, bits));
+    for (int y = 0; y < height; y++) {
+      unsigned char* row = image->GetPixel(0, y);
+      if (s.ReadValues<unsigned char>(width * pixel_size, row) != width * pixel_size) return 0;
+      for (int x = 0; x < width; x++) SwapRedBlue(row + x * pixel_size);
+    }
+    image->PadEdges();
+    return image.release();
   }
 
   // Packets are decoded row by row so that memory follows the data; runs that would pass the

@@ -15,13 +15,10 @@
 
 namespace {
 
-// Kept apart from the function that owns the file and the libpng structures, so that nothing
-// living across setjmp is clobbered by libpng's longjmp.
-bool WriteRows(png_structp png, png_infop info, FILE* file, const Image& image) {
+void WriteAll(png_structp png, png_infop info, FILE* file, const Image& image) {
   int width = image.GetWidth(), height = image.GetHeight(), bpp = image.GetBpp();
   int color_type = bpp == 16 ? PNG_COLOR_TYPE_GRAY_ALPHA : bpp == 24 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA;
   std::vector<unsigned char> row((size_t)width * (bpp == 16 ? 2 : bpp == 24 ? 3 : 4));
-  if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, file);
   png_set_IHDR(png, info, width, height, 8, color_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -39,6 +36,12 @@ bool WriteRows(png_structp png, png_infop info, FILE* file, const Image& image) 
     png_write_row(png, row.data());
   }
   png_write_end(png, info);
+}
+
+// Nothing lives across setjmp here, so libpng's longjmp on an error clobbers nothing.
+bool WriteRows(png_structp png, png_infop info, FILE* file, const Image& image) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  WriteAll(png, info, file, image);
   return true;
 }
 
