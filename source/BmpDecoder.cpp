@@ -1,7 +1,10 @@
 // The BMP decoder: palette, bit-field and RLE4/RLE8 bitmaps, with 40-byte and 12-byte headers.
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
+#include "Base.h"
 #include "Image.h"
 #include "ImageDecoders.h"
 #include "InputStream.h"
@@ -13,12 +16,25 @@ int64_t RemainingBytes(InputStream& stream) {
   return remaining < 0 ? 0 : remaining;
 }
 
+void PixelRows::Grow(int rows) {
+  if (rows > capacity_) {
+    int capacity = std::min(std::max(rows, capacity_ * 2), height_);
+    // Large blocks move by remapping pages, so growing by doubling stays cheap.
+    unsigned char* grown = (unsigned char*)realloc(data_, std::max((size_t)capacity * row_size_, (size_t)1));
+    ASSERT(grown != 0);
+    data_ = grown;
+    capacity_ = capacity;
+  }
+  memset(data_ + (size_t)rows_ready_ * row_size_, 0, (size_t)(rows - rows_ready_) * row_size_);
+  rows_ready_ = rows;
+}
+
 Image* PixelRows::Build(int bpp, bool bottom_up) {
   Image* image = Image::CreateUninitialized(width_, height_, bpp);
   for (int r = 0; r < height_ && row_size_ > 0; r++) {
     unsigned char* target = image->GetPixel(0, bottom_up ? height_ - 1 - r : r);
     if (r < rows_ready_)
-      memcpy(target, data_.data() + (size_t)r * row_size_, row_size_);
+      memcpy(target, data_ + (size_t)r * row_size_, row_size_);
     else
       memset(target, 0, row_size_);
   }

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
 
 class Image;
 class InputStream;
@@ -24,27 +24,28 @@ int64_t RemainingBytes(InputStream& stream);
 class PixelRows {
  public:
   PixelRows(int width, int height, int pixel_size)
-      : width_(width), height_(height), row_size_((size_t)width * pixel_size), rows_ready_(0) {}
+      : width_(width), height_(height), row_size_((size_t)width * pixel_size), rows_ready_(0), capacity_(0),
+        data_(0) {}
+  ~PixelRows() { free(data_); }
+  PixelRows(const PixelRows&) = delete;
+  PixelRows& operator=(const PixelRows&) = delete;
   int GetRowsReady() const { return rows_ready_; }
+  // Rows up to r are made ready (zero until written).
   unsigned char* Row(int r) {
-    if (r >= rows_ready_) {
-      data_.resize((size_t)(r + 1) * row_size_);
-      rows_ready_ = r + 1;
-    }
-    return data_.data() + (size_t)r * row_size_;
-  }
-  unsigned char* AllRows() {
-    if (height_ > 0) Row(height_ - 1);
-    return data_.data();
+    if (r >= rows_ready_) Grow(r + 1);
+    return data_ + (size_t)r * row_size_;
   }
   // Rows not reached stay zero. `bottom_up` rows are stored last row first.
   Image* Build(int bpp, bool bottom_up);
 
  private:
+  void Grow(int rows);
+
   int width_, height_;
   size_t row_size_;
   int rows_ready_;
-  std::vector<unsigned char> data_;
+  int capacity_;
+  unsigned char* data_;
 };
 
 #endif

@@ -2,6 +2,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <vector>
 
 #include "Base.h"
 #include "Image.h"
