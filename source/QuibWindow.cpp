@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Base.h"
+#include "OpenGl.h"
 #include "Os.h"
 #include "System.h"
 
@@ -60,6 +61,7 @@ bool QuibWindow::Create(int width, int height, bool is_full_screen, const QuibWi
     height_ = height;
   }
   SetGlState();
+  GlInitAllTextures();
   vsync_applied_ = false;
   is_created_ = true;
   return created;
@@ -89,6 +91,7 @@ void QuibWindow::SetGlState() {
 
 void QuibWindow::Destroy() {
   if (!os_data_) return;
+  GlShutDownAll();
   Os::DestroyWindow(os_data_);
   os_data_ = 0;
   is_created_ = false;
