@@ -7,7 +7,9 @@
 #include <cmath>
 
 #include "Base.h"
+#include "Image.h"
 #include "Input.h"
+#include "OpenGl.h"
 #include "Os.h"
 #include "System.h"
 
@@ -24,6 +26,28 @@ void ChooseValidWindowSize(const QuibWindowSettings& settings, int* width, int* 
   *height = (int)(scale / s + 0.5f);
 }
 
+namespace {
+
+// The icon's pixels as the Os layer takes them: 32 x 32 RGBA, top row first; empty for none.
+std::vector<unsigned char> IconPixels(const Image* icon) {
+  std::vector<unsigned char> pixels;
+  if (!icon) return pixels;
+  const int size = Os::kIconSize;
+  bool fits = icon->GetWidth() == size && icon->GetHeight() == size && icon->GetBpp() == 32;
+  Image* converted = fits ? 0 : Convert(icon, size, size, 32);
+  const Image* source = fits ? icon : converted;
+  for (int y = 0; y < size; ++y) {
+    const unsigned char* row = source->GetPixel(0, y);
+    pixels.insert(pixels.end(), row, row + size * 4);
+  }
+  delete converted;
+  return pixels;
+}
+
+const unsigned char* OrNull(const std::vector<unsigned char>& pixels) { return pixels.empty() ? 0 : pixels.data(); }
+
+}  // namespace
+
 QuibWindow::QuibWindow()
     : os_data_(0),
       is_created_(false),
@@ -31,6 +55,7 @@ QuibWindow::QuibWindow()
       height_(0),
       is_full_screen_(false),
       title_("Quib Window"),
+      icon_(0),
       vsync_(false),
       vsync_applied_(false),
       is_in_focus_(false),
@@ -59,13 +84,14 @@ bool QuibWindow::Create(int width, int height, bool is_full_screen, const QuibWi
   bool existed = os_data_ != 0;
   was_recreated_ = true;
   Destroy();
-  os_data_ = Os::CreateWindow(title_, x_, y_, width, height, is_full_screen, settings.stencil_bits, 0,
+  std::vector<unsigned char> icon = IconPixels(icon_);
+  os_data_ = Os::CreateWindow(title_, x_, y_, width, height, is_full_screen, settings.stencil_bits, OrNull(icon),
                               settings.is_resizable);
   bool created = os_data_ != 0;
   if (!created) {
     if (!existed) return false;
-    os_data_ = Os::CreateWindow(title_, x_, y_, width_, height_, is_full_screen_, settings_.stencil_bits, 0,
-                                settings_.is_resizable);
+    os_data_ = Os::CreateWindow(title_, x_, y_, width_, height_, is_full_screen_, settings_.stencil_bits,
+                                OrNull(icon), settings_.is_resizable);
     ASSERT(os_data_ != 0);
   }
   if (created) {
@@ -75,7 +101,7 @@ bool QuibWindow::Create(int width, int height, bool is_full_screen, const QuibWi
     height_ = height;
   }
   SetGlState();
-  // Texture registry hook: re-upload every registered texture into the new context here.
+  GlInitAllTextures();
   // The swap interval belongs to the context, so a new context needs it passed again.
   vsync_applied_ = false;
   is_created_ = true;
@@ -85,6 +111,7 @@ bool QuibWindow::Create(int width, int height, bool is_full_screen, const QuibWi
   }
   return created;
 }
+
 void QuibWindow::SetGlState() {
   glEnable(GL_CULL_FACE);
   glEnableClientState(GL_VERTEX_ARRAY);
@@ -109,8 +136,8 @@ void QuibWindow::SetGlState() {
 
 void QuibWindow::Destroy() {
   if (!os_data_) return;
-  // Texture registry hook: delete every texture's and display list's GL names here (the
-  // objects keep their data for the next Create).
+  // Textures and display lists keep their data for the next Create.
+  GlShutDownAll();
   Os::DestroyWindow(os_data_);
   os_data_ = 0;
   is_created_ = false;
@@ -119,6 +146,11 @@ void QuibWindow::Destroy() {
 void QuibWindow::SetTitle(const std::string& title) {
   if (title != title_ && os_data_) Os::SetTitle(os_data_, title);
   title_ = title;
+}
+
+void QuibWindow::SetIcon(const Image* icon) {
+  if (icon != icon_ && os_data_) Os::SetIcon(os_data_, OrNull(IconPixels(icon)));
+  icon_ = icon;
 }
 
 void QuibWindow::SetVSync(bool vsync) {

@@ -10,6 +10,7 @@
 #include "QuibFrameBase.h"
 
 struct OsWindowData;
+class Image;
 class Input;
 
 struct QuibWindowSettings {
@@ -53,6 +54,8 @@ class QuibWindow {
 
   void SetTitle(const std::string& title);
   const std::string& GetTitle() const { return title_; }
+  // The caller keeps the image alive; it is shown at 32 x 32, transparent where alpha is 0.
+  void SetIcon(const Image* icon);
   void SetVSync(bool vsync);
   bool IsVSynced() const { return vsync_; }
 
@@ -98,6 +101,7 @@ class QuibWindow {
   bool is_full_screen_;
   QuibWindowSettings settings_;
   std::string title_;
+  const Image* icon_;
   bool vsync_;
   bool vsync_applied_;
   bool is_in_focus_;

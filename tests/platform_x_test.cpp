@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "GameRun.h"
+#include "Image.h"
 #include "Os.h"
 #include "QuibWindow.h"
 #include "System.h"
@@ -209,22 +211,31 @@ TEST_F(XvfbTest, RealKeyAndMouseEventsBecomeRecordsInOrder) {
 
 TEST_F(XvfbTest, IconIsTransparentWhereAlphaIsZero) {
   StartWindow("icon-probe");
-  std::vector<unsigned char> icon(Os::kIconSize * Os::kIconSize * 4, 0);
-  // Top-left pixel: half-transparent red shows as opaque red; the next stays transparent.
-  icon[0] = 255;
-  icon[3] = 128;
-  icon[4] = 255;
-  icon[5] = 255;
-  Os::SetIcon(window()->GetOsData(), icon.data());
+  // 16 x 16 at 32 bits, shown at 32 x 32: each pixel covers two. The first is half-transparent
+  // red (shown opaque), the second green with alpha 0 (shown transparent, colour dropped).
+  std::vector<unsigned char> pixels(16 * 16 * 4, 255);
+  const unsigned char first[8] = {255, 0, 0, 128, 0, 255, 0, 0};
+  std::copy(first, first + 8, pixels.begin());
+  Image image(pixels.data(), 16, 16, 32);
+  window()->SetIcon(&image);
   Os::PumpMessages();
   std::string id = Shell("timeout 20 xdotool search --sync --name '^icon-probe$' | head -1");
   // Width, height, then ARGB pixels from the top-left.
-  std::string property = Shell("xprop -id " + id + " -notype -f _NET_WM_ICON 32x ' $0, $1, $2, $3, $4' _NET_WM_ICON");
-  EXPECT_EQ(property, "_NET_WM_ICON 0x20, 0x20, 0xffff0000, 0x0, 0x0");
-  Os::SetIcon(window()->GetOsData(), 0);
+  std::string format = " -notype -f _NET_WM_ICON 32x ' $0, $1, $2, $3, $4, $5, $6' _NET_WM_ICON";
+  EXPECT_EQ(Shell("xprop -id " + id + format),
+            "_NET_WM_ICON 0x20, 0x20, 0xffff0000, 0xffff0000, 0x0, 0x0, 0xffffffff");
+
+  // A recreated window gets the icon again; no image clears it.
+  QuibWindowSettings other;
+  other.stencil_bits = 1;
+  ASSERT_TRUE(window()->Create(256, 128, false, other));
   Os::PumpMessages();
-  EXPECT_EQ(Shell("xprop -id " + id + " -notype -f _NET_WM_ICON 32x ' $0, $1, $2' _NET_WM_ICON"),
-            "_NET_WM_ICON 0x20, 0x20, 0x0");
+  id = Shell("timeout 20 xdotool search --sync --name '^icon-probe$' | head -1");
+  EXPECT_EQ(Shell("xprop -id " + id + format),
+            "_NET_WM_ICON 0x20, 0x20, 0xffff0000, 0xffff0000, 0x0, 0x0, 0xffffffff");
+  window()->SetIcon(0);
+  Os::PumpMessages();
+  EXPECT_EQ(Shell("xprop -id " + id + format), "_NET_WM_ICON 0x20, 0x20, 0x0, 0x0, 0x0, 0x0, 0x0");
 }
 
 TEST_F(XvfbTest, FullScreenModesOfTheDisplay) {

@@ -1,0 +1,244 @@
+// Colours, textures, display lists, the context-loss registry and the drawing routines.
+#include "OpenGl.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+
+#include "Base.h"
+#include "Image.h"
+#include "InputStream.h"
+#include "QuibWindow.h"
+#include "System.h"
+
+const Color kWhite(1, 1, 1), kBlack(0, 0, 0), kRed(1, 0, 0), kGreen(0, 1, 0), kBlue(0, 0, 1), kYellow(1, 1, 0),
+    kMagenta(1, 0, 1), kCyan(0, 1, 1);
+
+namespace {
+
+// Never destroyed: the window releases its context during exit, after static objects are gone.
+std::list<Texture*>& Textures() {
+  static std::list<Texture*>* textures = new std::list<Texture*>;
+  return *textures;
+}
+std::list<DisplayList*>& Lists() {
+  static std::list<DisplayList*>* lists = new std::list<DisplayList*>;
+  return *lists;
+}
+std::list<DisplayLists*>& Blocks() {
+  static std::list<DisplayLists*>* blocks = new std::list<DisplayLists*>;
+  return *blocks;
+}
+
+bool HasContext() { return system() && window()->IsCreated(); }
+
+}  // namespace
+
+Texture::Texture(Image* image, int mag_filter, int min_filter)
+    : gl_id_(0), image_(image), owns_image_(false), mag_filter_(mag_filter), min_filter_(min_filter) {
+  ASSERT(image != 0);
+  registry_id_ = Textures().insert(Textures().end(), this);
+  if (HasContext()) GlInit();
+}
+
+Texture::~Texture() {
+  GlShutDown();
+  Textures().erase(registry_id_);
+  if (owns_image_) delete image_;
+}
+
+Texture* Texture::Load(InputStream& stream, int mag_filter, int min_filter) {
+  Image* image = Image::Load(stream);
+  if (!image) return 0;
+  Texture* texture = new Texture(image, mag_filter, min_filter);
+  texture->owns_image_ = true;
+  return texture;
+}
+
+Texture* Texture::LoadColorKeyed(InputStream& stream, const Color& key, int tolerance, int mag_filter,
+                                 int min_filter) {
+  Image* image = ::LoadColorKeyed(stream, key.red, key.green, key.blue, tolerance);
+  if (!image) return 0;
+  Texture* texture = new Texture(image, mag_filter, min_filter);
+  texture->owns_image_ = true;
+  return texture;
+}
+
+int Texture::GetWidth() const { return image_->GetWidth(); }
+int Texture::GetHeight() const { return image_->GetHeight(); }
+int Texture::GetInternalWidth() const { return image_->GetInternalWidth(); }
+int Texture::GetInternalHeight() const { return image_->GetInternalHeight(); }
+
+void Texture::GlInit() {
+  ASSERT(gl_id_ == 0);
+  GLenum format = image_->GetBpp() == 8    ? GL_ALPHA
+                  : image_->GetBpp() == 16 ? GL_LUMINANCE_ALPHA
+                  : image_->GetBpp() == 24 ? GL_RGB
+                                           : GL_RGBA;
+  glEnable(GL_TEXTURE_2D);
+  glGenTextures(1, &gl_id_);
+  glBindTexture(GL_TEXTURE_2D, gl_id_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag_filter_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter_);
+  int width = image_->GetInternalWidth(), height = image_->GetInternalHeight();
+  // Filters that never sample smaller levels show the same picture from the base level alone.
+  if (min_filter_ == GL_NEAREST || min_filter_ == GL_LINEAR)
+    glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, format, GL_UNSIGNED_BYTE, image_->GetPixels());
+  else
+    gluBuild2DMipmaps(GL_TEXTURE_2D, format, width, height, format, GL_UNSIGNED_BYTE, image_->GetPixels());
+  glDisable(GL_TEXTURE_2D);
+}
+
+void Texture::GlShutDown() {
+  if (gl_id_) glDeleteTextures(1, &gl_id_);
+  gl_id_ = 0;
+}
+
+DisplayList::DisplayList() : gl_id_(0) { registry_id_ = Lists().insert(Lists().end(), this); }
+
+DisplayList::~DisplayList() {
+  GlShutDown();
+  Lists().erase(registry_id_);
+}
+
+void DisplayList::Call() {
+  if (gl_id_) {
+    glCallList(gl_id_);
+    return;
+  }
+  gl_id_ = glGenLists(1);
+  glNewList(gl_id_, GL_COMPILE_AND_EXECUTE);
+  Compile();
+  glEndList();
+}
+
+void DisplayList::GlShutDown() {
+  if (gl_id_) glDeleteLists(gl_id_, 1);
+  gl_id_ = 0;
+}
+
+DisplayLists::DisplayLists(int count) : count_(count), gl_base_(0) {
+  registry_id_ = Blocks().insert(Blocks().end(), this);
+}
+
+DisplayLists::~DisplayLists() {
+  GlShutDown();
+  Blocks().erase(registry_id_);
+}
+
+void DisplayLists::Call(int count, unsigned int type, const void* lists) {
+  if (!gl_base_) {
+    gl_base_ = glGenLists(count_);
+    for (int i = 0; i < count_; i++) {
+      glNewList(gl_base_ + i, GL_COMPILE);
+      Compile(i);
+      glEndList();
+    }
+  }
+  glListBase(gl_base_);
+  glCallLists(count, type, lists);
+}
+
+void DisplayLists::GlShutDown() {
+  if (gl_base_) glDeleteLists(gl_base_, count_);
+  gl_base_ = 0;
+}
+
+void GlInitAllTextures() {
+  for (Texture* texture : Textures()) texture->GlInit();
+}
+
+void GlShutDownAll() {
+  for (Texture* texture : Textures()) texture->GlShutDown();
+  for (DisplayList* list : Lists()) list->GlShutDown();
+  for (DisplayLists* block : Blocks()) block->GlShutDown();
+}
+
+void SetColor(const Color& color) { glColor4fv(color.GetData()); }
+
+void BindTexture(const Texture* texture) {
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, texture->GetGlId());
+}
+
+void DrawLine(int x1, int y1, int x2, int y2) {
+  glBegin(GL_LINES);
+  glVertex2f(x1 + 0.5f, y1 + 0.5f);
+  glVertex2f(x2 + 0.5f, y2 + 0.5f);
+  glEnd();
+  // Line rasterisation may leave out the last pixel; the points light both ends.
+  glBegin(GL_POINTS);
+  glVertex2f(x1 + 0.5f, y1 + 0.5f);
+  glVertex2f(x2 + 0.5f, y2 + 0.5f);
+  glEnd();
+}
+
+void DrawRectangle(int x1, int y1, int x2, int y2) {
+  glBegin(GL_LINE_LOOP);
+  glVertex2f(x1 + 0.5f, y1 + 0.5f);
+  glVertex2f(x2 + 0.5f, y1 + 0.5f);
+  glVertex2f(x2 + 0.5f, y2 + 0.5f);
+  glVertex2f(x1 + 0.5f, y2 + 0.5f);
+  glEnd();
+}
+
+void DrawRectangle(int x1, int y1, int x2, int y2, const Color& color) {
+  SetColor(color);
+  DrawRectangle(x1, y1, x2, y2);
+}
+
+namespace {
+
+// The quad of FillRectangle, corners in clockwise order (the window's front faces), with
+// optional texture coordinates at the same corners.
+void Quad(int x1, int y1, int x2, int y2, const float* st) {
+  float left = (float)std::min(x1, x2), right = (float)std::max(x1, x2) + 1;
+  float top = (float)std::min(y1, y2), bottom = (float)std::max(y1, y2) + 1;
+  glBegin(GL_QUADS);
+  if (st) glTexCoord2f(st[0], st[1]);
+  glVertex2f(left, top);
+  if (st) glTexCoord2f(st[2], st[1]);
+  glVertex2f(right, top);
+  if (st) glTexCoord2f(st[2], st[3]);
+  glVertex2f(right, bottom);
+  if (st) glTexCoord2f(st[0], st[3]);
+  glVertex2f(left, bottom);
+  glEnd();
+}
+
+}  // namespace
+
+void FillRectangle(int x1, int y1, int x2, int y2) { Quad(x1, y1, x2, y2, 0); }
+
+void FillRectangle(int x1, int y1, int x2, int y2, const Color& color) {
+  SetColor(color);
+  FillRectangle(x1, y1, x2, y2);
+}
+
+void RenderTexture(int x1, int y1, int x2, int y2, float s1, float t1, float s2, float t2, bool clamp,
+                   const Texture* texture, const Color& color) {
+  SetColor(color);
+  BindTexture(texture);
+  if (clamp) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+  }
+  const float st[4] = {s1, t1, s2, t2};
+  Quad(x1, y1, x2, y2, st);
+  if (clamp) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  }
+  glDisable(GL_TEXTURE_2D);
+}
+
+void RenderTexture(int x1, int y1, int x2, int y2, const Texture* texture, const Color& color) {
+  RenderTexture(x1, y1, x2, y2, 0, 0, (float)texture->GetWidth() / texture->GetInternalWidth(),
+                (float)texture->GetHeight() / texture->GetInternalHeight(), true, texture, color);
+}
+
+void RenderTiledTexture(int x1, int y1, int x2, int y2, const Texture* texture, const Color& color) {
+  RenderTexture(x1, y1, x2, y2, 0, 0, (float)(x2 - x1 + 1) / texture->GetWidth(),
+                (float)(y2 - y1 + 1) / texture->GetHeight(), false, texture, color);
+}

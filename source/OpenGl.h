@@ -1,0 +1,108 @@
+// Colours, textures made from images, display lists compiled once and replayed, the registry
+// that lets all of them outlive the window's OpenGL context, and the small drawing routines
+// every frame uses. Coordinates are inclusive window pixels with the origin at the top-left.
+#ifndef TARNWICK_OPENGL_H
+#define TARNWICK_OPENGL_H
+
+#include <list>
+
+class Image;
+class InputStream;
+
+struct Color {
+  Color() : red(0), green(0), blue(0), alpha(1) {}
+  Color(float r, float g, float b, float a = 1) : red(r), green(g), blue(b), alpha(a) {}
+  // The four floats in order, as OpenGL takes them.
+  const float* GetData() const { return &red; }
+
+  float red, green, blue, alpha;
+};
+
+extern const Color kWhite, kBlack, kRed, kGreen, kBlue, kYellow, kMagenta, kCyan;
+
+class Texture {
+ public:
+  // Does not take the image; uploads at once when the window has a context, else at its Create.
+  Texture(Image* image, int mag_filter, int min_filter);
+  ~Texture();
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+  // Null when the data do not decode; the texture owns the image it loaded.
+  static Texture* Load(InputStream& stream, int mag_filter, int min_filter);
+  static Texture* LoadColorKeyed(InputStream& stream, const Color& key, int tolerance, int mag_filter,
+                                 int min_filter);
+
+  unsigned int GetGlId() const { return gl_id_; }
+  Image* GetImage() const { return image_; }
+  int GetWidth() const;
+  int GetHeight() const;
+  int GetInternalWidth() const;
+  int GetInternalHeight() const;
+
+  void GlInit();
+  void GlShutDown();
+
+ private:
+  unsigned int gl_id_;
+  Image* image_;
+  bool owns_image_;
+  int mag_filter_;
+  int min_filter_;
+  std::list<Texture*>::iterator registry_id_;
+};
+
+// Records what Compile draws on its first Call and replays it afterwards.
+class DisplayList {
+ public:
+  DisplayList();
+  virtual ~DisplayList();
+  void Call();
+  void GlShutDown();
+
+ protected:
+  virtual void Compile() = 0;
+
+ private:
+  unsigned int gl_id_;
+  std::list<DisplayList*>::iterator registry_id_;
+};
+
+// A block of `count` consecutive lists, list i recorded by Compile(i) on the first Call.
+class DisplayLists {
+ public:
+  explicit DisplayLists(int count);
+  virtual ~DisplayLists();
+  // Calls the given list numbers (OpenGL's call-lists with this block as the list base).
+  void Call(int count, unsigned int type, const void* lists);
+  void GlShutDown();
+
+ protected:
+  virtual void Compile(int i) = 0;
+
+ private:
+  int count_;
+  unsigned int gl_base_;
+  std::list<DisplayLists*>::iterator registry_id_;
+};
+
+// The window's side of the registry: after a new context exists, every texture is uploaded
+// again; before a context goes, every texture and display list releases its OpenGL names.
+void GlInitAllTextures();
+void GlShutDownAll();
+
+void SetColor(const Color& color);
+void BindTexture(const Texture* texture);
+void DrawLine(int x1, int y1, int x2, int y2);
+void DrawRectangle(int x1, int y1, int x2, int y2);
+void DrawRectangle(int x1, int y1, int x2, int y2, const Color& color);
+// Covers min..max of the two corners in both directions, whichever corner comes first.
+void FillRectangle(int x1, int y1, int x2, int y2);
+void FillRectangle(int x1, int y1, int x2, int y2, const Color& color);
+void RenderTexture(int x1, int y1, int x2, int y2, float s1, float t1, float s2, float t2, bool clamp,
+                   const Texture* texture, const Color& color);
+// The whole picture, stretched; its padding stays out.
+void RenderTexture(int x1, int y1, int x2, int y2, const Texture* texture, const Color& color);
+// The picture repeated at its own size from the top-left corner.
+void RenderTiledTexture(int x1, int y1, int x2, int y2, const Texture* texture, const Color& color);
+
+#endif
