@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Base.h"
+#include "Font.h"
 #include "Os.h"
 #include "QuibWindow.h"
 
@@ -56,6 +57,7 @@ System::~System() {
   // The log formatter reads the hub; lines logged during exit use the plain form.
   SetLogFormatter(DefaultLogFormatter);
   delete window_;
+  ShutDownFontLibrary();
   Os::ShutDown();
 }
 
