@@ -1,5 +1,7 @@
 // The GIF decoder: the first image of the file, LZW with interlacing and a transparent index.
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "Image.h"
 #include "ImageDecoders.h"
@@ -9,21 +11,20 @@ namespace {
 
 const int kTableSize = 4096;
 
-// Codes come least significant bit first from data sub-blocks read on demand.
-class CodeReader {
+// A code of w bits stands for at most 2^w pixels, so no data yield more than 4096 pixels per
+// 12 bits: 8192 / 3 per byte.
+const int64_t kMaxPixelsPerThreeBytes = 8192;
+// Beyond this a picture is built row by row even when the data could hold it.
+const int64_t kMaxUpFrontBytes = (int64_t)64 << 20;
+
+// The image data's bytes, from sub-blocks read on demand.
+class BlockReader {
  public:
-  explicit CodeReader(InputStream& s) : s_(s) {}
-  // -1 when the sub-blocks end before a whole code arrived.
-  int Next(int width) {
-    while (bit_count_ < width) {
-      if (position_ == size_ && !Refill()) return -1;
-      bits_ |= (uint32_t)block_[position_++] << bit_count_;
-      bit_count_ += 8;
-    }
-    int code = bits_ & ((1u << width) - 1);
-    bits_ >>= width;
-    bit_count_ -= width;
-    return code;
+  explicit BlockReader(InputStream& s) : s_(s) {}
+  // -1 once the sub-blocks end.
+  int Next() {
+    if (position_ == size_ && !Refill()) return -1;
+    return block_[position_++];
   }
 
  private:
@@ -42,32 +43,53 @@ class CodeReader {
   InputStream& s_;
   unsigned char block_[255];
   int size_ = 0, position_ = 0;
-  uint32_t bits_ = 0;
-  int bit_count_ = 0;
   bool ended_ = false;
 };
 
-// Places pixels row by row, in the four interlace passes when asked.
+// Places pixels row by row, in the four interlace passes when asked: straight into `image` when
+// there is one, else into rows allocated as they are reached.
 class PixelSink {
  public:
-  PixelSink(int width, int height, bool interlaced, int pixel_size, const unsigned char* palette, int transparent)
-      : width_(width), height_(height), pixel_size_(pixel_size), palette_(palette), transparent_(transparent),
-        rows_(width, height, pixel_size), pass_(interlaced ? 0 : -1) {
+  PixelSink(int width, int height, bool interlaced, int pixel_size, const unsigned char* palette, int transparent,
+            Image* image)
+      : width_(width), height_(height), pixel_size_(pixel_size), image_(image), rows_(width, height, pixel_size),
+        pass_(interlaced ? 0 : -1) {
+    for (int i = 0; i < 256; i++) {
+      memcpy(colours_ + 4 * i, palette + 3 * i, 3);
+      colours_[4 * i + 3] = i == transparent ? 0 : 255;
+    }
     StartRow();
   }
   bool IsComplete() const { return row_ >= height_ || width_ == 0; }
   PixelRows& Rows() { return rows_; }
+  // Where `count` 4-byte pixels can be written in the current row (with Write, then Advance);
+  // null when the row has less room or pixels are 3 bytes.
+  unsigned char* RowSpace(int count) const { return pixel_size_ == 4 && count <= width_ - x_ ? out_ : 0; }
+  void Write(unsigned char* pixel, int index) const { memcpy(pixel, colours_ + 4 * index, 4); }
   // False once the picture is complete.
-  bool Put(int index) {
-    out_[0] = palette_[index * 3];
-    out_[1] = palette_[index * 3 + 1];
-    out_[2] = palette_[index * 3 + 2];
-    if (pixel_size_ == 4) out_[3] = index == transparent_ ? 0 : 255;
-    out_ += pixel_size_;
-    if (++x_ < width_) return true;
+  bool Advance(int count) {
+    out_ += count * pixel_size_;
+    x_ += count;
+    if (x_ < width_) return true;
     x_ = 0;
     NextRow();
     return !IsComplete();
+  }
+  // Places the indices stack[top - 1] down to stack[0]; false once the picture is complete.
+  bool PutReversed(const unsigned char* stack, int top) {
+    while (top > 0) {
+      int n = std::min(top, width_ - x_);
+      const unsigned char* index = stack + top;
+      unsigned char* out = out_;
+      if (pixel_size_ == 4) {
+        for (int i = 0; i < n; i++, out += 4) memcpy(out, colours_ + 4 * *--index, 4);
+      } else {
+        for (int i = 0; i < n; i++, out += 3) memcpy(out, colours_ + 4 * *--index, 3);
+      }
+      top -= n;
+      if (!Advance(n)) return false;
+    }
+    return true;
   }
 
  private:
@@ -83,12 +105,13 @@ class PixelSink {
     StartRow();
   }
   void StartRow() {
-    if (row_ < height_) out_ = rows_.Row(row_);
+    if (row_ < height_) out_ = image_ ? image_->GetPixel(0, row_) : rows_.Row(row_);
   }
 
   int width_, height_, pixel_size_;
-  const unsigned char* palette_;
-  int transparent_;
+  // The palette as red, green, blue, alpha.
+  unsigned char colours_[256 * 4];
+  Image* image_;
   PixelRows rows_;
   int pass_;
   int row_ = 0, x_ = 0;
@@ -97,44 +120,81 @@ class PixelSink {
 
 bool DecodeLzw(InputStream& s, int min_size, PixelSink& sink) {
   static thread_local unsigned short prefix[kTableSize];
+  static thread_local unsigned short length[kTableSize];
   static thread_local unsigned char suffix[kTableSize];
   static thread_local unsigned char stack[kTableSize + 1];
-  CodeReader reader(s);
+  BlockReader reader(s);
+  // Codes come least significant bit first; the bit buffer stays in registers.
+  uint32_t bits = 0;
+  int bit_count = 0;
   const int clear = 1 << min_size, end = clear + 1;
+  for (int code = 0; code <= end; code++) length[code] = 1;
   int width = min_size + 1, next = clear + 2, previous = -1;
   unsigned char first = 0;
   for (;;) {
-    int code = reader.Next(width);
-    if (code < 0 || code == end) return false;
+    while (bit_count < width) {
+      int byte = reader.Next();
+      if (byte < 0) return false;
+      bits |= (uint32_t)byte << bit_count;
+      bit_count += 8;
+    }
+    int code = bits & ((1u << width) - 1);
+    bits >>= width;
+    bit_count -= width;
+    if (code == end) return false;
     if (code == clear) {
       width = min_size + 1;
       next = clear + 2;
       previous = -1;
       continue;
     }
-    int top = 0, walk = code;
-    if (code >= next) {
-      if (previous < 0) return false;
+    // A code at or beyond the next slot stands for the previous string plus its first byte. As
+    // the previous code may then itself lie beyond the table, prefix chains can loop: every walk
+    // is bounded by the longest string the table can hold.
+    bool repeat = code >= next;
+    if (repeat && previous < 0) return false;
+    int walk = repeat ? previous : code;
+    int count = length[walk] + (repeat ? 1 : 0);
+    unsigned char* out = count <= kTableSize ? sink.RowSpace(count) : 0;
+    if (out) {
+      // The string fits in the current row: written last pixel first along its chain. Lengths
+      // reached through a previous code beyond the table are stale, so a chain that does not end
+      // where its length says goes through the stack instead.
+      unsigned char* pixel = out + 4 * count;
+      int at = walk;
+      if (repeat) sink.Write(pixel -= 4, first);
+      for (; at > end && pixel > out + 4; at = prefix[at]) sink.Write(pixel -= 4, suffix[at]);
+      if (at <= end && pixel == out + 4)
+        walk = at;
+      else
+        out = 0;
+    }
+    if (out) {
+      if (walk >= clear || walk > 255) return false;
+      first = (unsigned char)walk;
+      sink.Write(out, first);
+    } else {
+      int top = 0;
+      if (repeat) stack[top++] = first;
+      for (; walk > end; walk = prefix[walk]) {
+        if (top == kTableSize) return false;
+        stack[top++] = suffix[walk];
+      }
+      if (walk >= clear) return false;
+      first = (unsigned char)walk;
       stack[top++] = first;
-      walk = previous;
+      if (walk > 255) return false;
+      count = top;
     }
-    while (walk > end) {
-      stack[top++] = suffix[walk];
-      walk = prefix[walk];
-    }
-    if (walk >= clear) return false;
-    first = (unsigned char)walk;
-    stack[top++] = first;
-    if (walk > 255) return false;
     if (previous >= 0 && next < kTableSize) {
       prefix[next] = (unsigned short)previous;
       suffix[next] = first;
+      length[next] = (unsigned short)std::min(length[previous] + 1, kTableSize + 1);
       next++;
       if (next == (1 << width) && width < 12) width++;
     }
     previous = code;
-    while (top > 0)
-      if (!sink.Put(stack[--top])) return true;
+    if (!(out ? sink.Advance(count) : sink.PutReversed(stack, count))) return true;
   }
 }
 
@@ -195,9 +255,22 @@ Image* LoadGif(InputStream& stream) {
   unsigned char min_size;
   // A minimum code size of 12 would put the clear code outside the 4096-entry table.
   if (s.ReadValues<unsigned char>(1, &min_size) != 1 || min_size > 11) return 0;
-  PixelSink sink(width, height, interlaced, pixel_size, palette, transparent);
+  // The picture is allocated before decoding only when the data left could produce it; a
+  // successful decode writes every pixel, so nothing needs clearing.
+  std::unique_ptr<Image> whole;
+  int64_t remaining = RemainingBytes(s), pixels = (int64_t)width * height;
+  int64_t padded_bytes = (int64_t)NextPowerOfTwo(width) * NextPowerOfTwo(height) * pixel_size;
+  if (remaining >= 0 && pixels * 3 <= remaining * kMaxPixelsPerThreeBytes && padded_bytes <= kMaxUpFrontBytes)
+    whole.reset(Image::CreateUninitialized(width, height, pixel_size * 8));
+  PixelSink sink(width, height, interlaced, pixel_size, palette, transparent, whole.get());
   if (!sink.IsComplete() && !DecodeLzw(s, min_size, sink)) return 0;
-  Image* image = sink.Rows().Build(pixel_size * 8, false);
+  Image* image;
+  if (whole) {
+    image = whole.release();
+    image->PadEdges();
+  } else {
+    image = sink.Rows().Build(pixel_size * 8, false);
+  }
   if (pixel_size == 4) FixTransparentColors(image);
   return image;
 }

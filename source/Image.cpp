@@ -140,9 +140,12 @@ void FixTransparentColors(Image* image) {
   unsigned char* pixels = image->GetPixels();
   for (int y = 0; y < h; y++) {
     int rows[3] = {(y + h - 1) % h, y, (y + 1) % h};
+    const unsigned char* alpha = pixels + (size_t)y * w * size + colours;
     for (int x = 0; x < w; x++) {
+      // Most pixels are opaque: a tight scan finds the next transparent one.
+      while (x < w && alpha[x * size] != 0) x++;
+      if (x == w) break;
       unsigned char* p = pixels + ((size_t)y * w + x) * size;
-      if (p[colours] != 0) continue;
       int columns[3] = {(x + w - 1) % w, x, (x + 1) % w};
       for (int c = 0; c < colours; c++) {
         int sum = 0;

@@ -2,13 +2,64 @@
 #include <memory>
 #include <utility>
 
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
+
 #include "Image.h"
 #include "ImageDecoders.h"
 #include "InputStream.h"
 
 namespace {
 
-inline void SwapRedBlue(unsigned char* pixel) { std::swap(pixel[0], pixel[2]); }
+#ifdef __x86_64__
+// Takes the bytes of `first` from `from_right`, those of `third` from `from_left` and the others
+// from `in`.
+__attribute__((target("ssse3"))) inline __m128i Mix(__m128i in, __m128i from_right, __m128i from_left, __m128i first,
+                                                    __m128i third) {
+  __m128i moved = _mm_or_si128(_mm_and_si128(from_right, first), _mm_and_si128(from_left, third));
+  return _mm_or_si128(moved, _mm_andnot_si128(_mm_or_si128(first, third), in));
+}
+
+// Turns blue-green-red(-alpha) pixels into red-green-blue(-alpha) 16 bytes at a time, returning
+// how many pixels it did. Every x86-64 processor since 2006 has these instructions; the byte
+// loop below serves the others and the last pixels of a row.
+template <int kPixelSize>
+__attribute__((target("ssse3"))) int SwapRedBlueBy16(unsigned char* row, int width) {
+  int x = 0;
+  if (kPixelSize == 4) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    for (; x + 4 <= width; x += 4, row += 16)
+      _mm_storeu_si128((__m128i*)row, _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)row), order));
+    return x;
+  }
+  // 3-byte pixels straddle the 16-byte blocks of a 48-byte group, so each output block combines
+  // the block with copies shifted two bytes either way across its neighbours. The masks pick the
+  // bytes at position 0, 1 and 2 of the block modulo 3.
+  const __m128i at0 = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1);
+  const __m128i at2 = _mm_setr_epi8(0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0);
+  const __m128i at1 = _mm_setr_epi8(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0);
+  for (; x + 16 <= width; x += 16, row += 48) {
+    __m128i a = _mm_loadu_si128((const __m128i*)row), b = _mm_loadu_si128((const __m128i*)(row + 16)),
+            c = _mm_loadu_si128((const __m128i*)(row + 32));
+    _mm_storeu_si128((__m128i*)row, Mix(a, _mm_alignr_epi8(b, a, 2), _mm_slli_si128(a, 2), at0, at2));
+    _mm_storeu_si128((__m128i*)(row + 16), Mix(b, _mm_alignr_epi8(c, b, 2), _mm_alignr_epi8(b, a, 14), at2, at1));
+    _mm_storeu_si128((__m128i*)(row + 32), Mix(c, _mm_srli_si128(c, 2), _mm_alignr_epi8(c, b, 14), at1, at0));
+  }
+  return x;
+}
+#endif
+
+// Exchanges the first and third byte of every pixel.
+template <int kPixelSize>
+void SwapRedBlue(unsigned char* row, int width) {
+  int x = 0;
+#ifdef __x86_64__
+  static const bool has_ssse3 = __builtin_cpu_supports("ssse3");
+  if (has_ssse3) x = SwapRedBlueBy16<kPixelSize>(row, width);
+#endif
+  for (row += x * kPixelSize; x < width; x++, row += kPixelSize) std::swap(row[0], row[2]);
+}
 
 }  // namespace
 
@@ -35,7 +86,10 @@ Image* LoadTga(InputStream& stream) {
     for (int y = 0; y < height; y++) {
       unsigned char* row = image->GetPixel(0, y);
       if (s.ReadValues<unsigned char>(width * pixel_size, row) != width * pixel_size) return 0;
-      for (int x = 0; x < width; x++) SwapRedBlue(row + x * pixel_size);
+      if (pixel_size == 3)
+        SwapRedBlue<3>(row, width);
+      else
+        SwapRedBlue<4>(row, width);
     }
     image->PadEdges();
     return image.release();

@@ -86,6 +86,20 @@ TEST(Hostile, BitFlipsAndByteNoise) {
   }
 }
 
+// A code beyond the table's next slot repeats the previous string, and the previous code then
+// lies beyond the table; the next entry can name itself as its own prefix. Walking that chain
+// must end in a refusal, not run past the decoder's stack.
+TEST(Hostile, GifPrefixChainThatLoopsIsRefused) {
+  Bytes gif;
+  gif.str("GIF89a").u16(1).u16(100).u8(0x81).u8(0).u8(0).str(std::string(12, '\x20'));
+  gif.u8(0x2C).u16(0).u16(0).u16(1).u16(100).u8(0).u8(2);
+  // Clear 4, literal 1, code 7 while the next slot is 6, literal 2 (slot 7 now names 7 as its
+  // prefix), then code 7 at four bits.
+  uint32_t bits = 4 | 1 << 3 | 7 << 6 | 2 << 9 | 7u << 12;
+  gif.u8(2).u8(bits & 255).u8(bits >> 8).u8(0).u8(0x3B);
+  EXPECT_FALSE(Decode(gif.data));
+}
+
 // The test runs with the sanitizer's max_allocation_size_mb set, so one allocation of gigabytes
 // fails the test. Headers declaring the largest pictures the formats allow, followed by almost no data.
 TEST(Hostile, AbsurdSizesAreRefusedWithoutHugeAllocations) {

@@ -290,6 +290,61 @@ TEST(ImageDecoders, HandMadeGifAndTgaCases) {
   EXPECT_FALSE(Decoded(MakeTga(1, 1, 16, false, "\x01\x02")));
 }
 
+// A memory source that does not tell its length, as a pipe would not.
+class UnknownLengthController : public MemoryInputStreamController {
+ public:
+  using MemoryInputStreamController::MemoryInputStreamController;
+  int GetLength() const override { return -1; }
+};
+
+TEST(ImageDecoders, GifDecodesAlikeIntoThePictureOrIntoGrowingRows) {
+  // With its length known the picture is allocated before decoding; without it, rows are
+  // allocated as the codes reach them. The repeating pattern gives strings that cross rows.
+  Picture picture = PatternPicture(37, 29, {0xFF0000FFu, 0x00FF00FFu, 0x0000FFFFu, 0xFFFFFFFFu, 0x102030FFu});
+  for (const char* options : {"", "-interlace GIF"}) {
+    SCOPED_TRACE(options);
+    std::string gif = Convert(picture, options, "GIF:rows.gif");
+    std::unique_ptr<Image> known = Decoded(gif);
+    InputStream stream(new UnknownLengthController(gif.data(), (int)gif.size(), false));
+    std::unique_ptr<Image> unknown(Image::Load(stream));
+    ASSERT_TRUE(known && unknown);
+    ASSERT_EQ(37, known->GetWidth());
+    size_t size = (size_t)known->GetInternalWidth() * known->GetInternalHeight() * 4;
+    EXPECT_EQ(0, memcmp(known->GetPixels(), unknown->GetPixels(), size));
+    Picture expected = GifExpectation(gif, picture);
+    // Transparent pixels take their colour from their neighbours; only their alpha is known.
+    for (int y = 0; y < 29; y++)
+      for (int x = 0; x < 37; x++) {
+        const uint8_t* want = expected.At(x, y);
+        ASSERT_EQ(want[3], known->GetPixel(x, y)[3]) << x << "," << y;
+        if (want[3]) {
+          ASSERT_EQ(0, memcmp(want, known->GetPixel(x, y), 3)) << x << "," << y;
+        }
+      }
+  }
+}
+
+TEST(ImageDecoders, RawTgaRowsOfEveryLengthSwapRedAndBlue) {
+  // Rows are swapped many pixels at a time with the rest one by one: widths around those blocks.
+  for (int bits : {24, 32}) {
+    for (int width : {1, 3, 4, 5, 6, 15, 16, 17, 22, 33, 47}) {
+      SCOPED_TRACE(std::to_string(bits) + " bits, width " + std::to_string(width));
+      int size = bits / 8;
+      std::string data;
+      for (int i = 0; i < width * 2 * size; i++) data.push_back((char)(i * 7 + 1));
+      std::unique_ptr<Image> image = Decoded(MakeTga(width, 2, bits, false, data));
+      ASSERT_TRUE(image);
+      for (int y = 0; y < 2; y++)
+        for (int x = 0; x < width; x++) {
+          const char* in = data.data() + (y * width + x) * size;
+          std::string want = {in[2], in[1], in[0]};
+          if (size == 4) want += in[3];
+          ASSERT_EQ(want, std::string((const char*)image->GetPixel(x, y), size)) << x << "," << y;
+        }
+    }
+  }
+}
+
 TEST(ImageDecodersDeathTest, TgaEndingInsideItsHeaderEndsTheProgram) {
   testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_EXIT(
