@@ -35,7 +35,7 @@ target_include_directories(lua51 SYSTEM PUBLIC ${TARNWICK_LUA_DIR}/src)
 # Linux configuration: POSIX functions and dlopen for native modules of `require`.
 target_compile_definitions(lua51 PRIVATE LUA_USE_LINUX)
 target_compile_options(lua51 PRIVATE -w)
-target_link_libraries(lua51 PUBLIC Boost::context ${CMAKE_DL_LIBS} m)
+target_link_libraries(lua51 PUBLIC ${CMAKE_DL_LIBS} m)
 
 # The stock interpreter. Without line editing (LUA_USE_LINUX would pull in readline for its prompt
 # only); it exports the API like the game does, so native modules load in it too.

@@ -72,8 +72,10 @@ foreach(entry ${LUAEXT_CONFORMANCE})
             ${input_arg} "-DEXPECT=${expect}" -DEXPECT_FAIL=${fail} ${LUAEXT_RUN_SCRIPT})
 endforeach()
 
-# Yielding through a luabind-bound C++ function that calls back into Lua.
-add_executable(luaext_tests ${CMAKE_CURRENT_SOURCE_DIR}/LuabindYield_test.cpp)
+# Yielding through a luabind-bound C++ function that calls back into Lua; what each side of a
+# switch keeps.
+add_executable(luaext_tests ${CMAKE_CURRENT_SOURCE_DIR}/LuabindYield_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/CoroutineSwitch_test.cpp)
 target_compile_options(luaext_tests PRIVATE ${TARNWICK_WARNINGS})
 target_link_libraries(luaext_tests PRIVATE luabind lua51 GTest::gtest_main)
 gtest_discover_tests(luaext_tests)
