@@ -74,8 +74,6 @@ endforeach()
 
 # Yielding through a luabind-bound C++ function that calls back into Lua; what each side of a
 # switch keeps.
-add_executable(luaext_tests ${CMAKE_CURRENT_SOURCE_DIR}/LuabindYield_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/CoroutineSwitch_test.cpp)
-target_compile_options(luaext_tests PRIVATE ${TARNWICK_WARNINGS})
-target_link_libraries(luaext_tests PRIVATE luabind lua51 GTest::gtest_main)
-gtest_discover_tests(luaext_tests)
+tarnwick_test_program(luaext_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/LuabindYield_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/CoroutineSwitch_test.cpp
+  LIBS luabind lua51)

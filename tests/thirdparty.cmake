@@ -1,12 +1,9 @@
 # Lua and luabind as built here: errors across bound functions, script classes, native modules.
 
-add_executable(thirdparty_tests
-  ${CMAKE_CURRENT_SOURCE_DIR}/ScriptErrors_test.cpp
-  ${CMAKE_SOURCE_DIR}/runtime/ScriptErrors.cpp)
+tarnwick_test_program(thirdparty_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ScriptErrors_test.cpp ${CMAKE_SOURCE_DIR}/runtime/ScriptErrors.cpp
+  LIBS luabind lua51)
 target_include_directories(thirdparty_tests PRIVATE ${CMAKE_SOURCE_DIR}/runtime)
-target_compile_options(thirdparty_tests PRIVATE ${TARNWICK_WARNINGS})
-target_link_libraries(thirdparty_tests PRIVATE luabind lua51 GTest::gtest_main)
-gtest_discover_tests(thirdparty_tests)
 
 # A native module in C that links no Lua library: its lua_* symbols stay undefined until the
 # program that loads it supplies them.
@@ -15,12 +12,11 @@ target_include_directories(probe PRIVATE ${TARNWICK_LUA_DIR}/src)
 target_compile_options(probe PRIVATE ${TARNWICK_WARNINGS})
 set_target_properties(probe PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/native)
 
-add_executable(native_module_tests ${CMAKE_CURRENT_SOURCE_DIR}/NativeModule_test.cpp)
+tarnwick_test_program(native_module_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/NativeModule_test.cpp
+  LIBS tarnwick_gamerun)
 target_compile_definitions(native_module_tests PRIVATE PROBE_MODULE_DIR="$<TARGET_FILE_DIR:probe>")
-target_compile_options(native_module_tests PRIVATE ${TARNWICK_WARNINGS})
-target_link_libraries(native_module_tests PRIVATE tarnwick_gamerun GTest::gtest_main)
 add_dependencies(native_module_tests probe)
-gtest_discover_tests(native_module_tests DISCOVERY_TIMEOUT 60)
 
 # Every lua_*, luaL_* and luaopen_* function the core defines is exported by the game executable.
 add_test(NAME thirdparty.ExecutableExportsLuaApi
