@@ -162,6 +162,9 @@ local LEAVES = {
   function() return string.find(("a"):rep(100) .. "b", "(a+)(b)") end,
 }
 table.insert(kinds, { "library functions at the limit", function()
+  -- (after an error handler ran at the limit: the limit is back in place)
+  local t = endless({ __index = function(t, k) return t[k] end })
+  xpcall(function() return t.x end, debug.traceback)
   local deepest = 0
   local function r(n)
     local ok, e = pcall(r, n + 1)

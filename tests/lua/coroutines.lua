@@ -225,7 +225,9 @@ do
       yielding_garbage(log)
       ok, e = pcall(function() for _ = 1, 1e6 do local _ = {} end end)  -- collects on its own
       log[#log + 1] = ok and "allocated" or e
-      return coroutine.yield("own") .. "!"
+      if size < 0 then return coroutine.yield("own") .. "!" end
+      local _, v = pcall(coroutine.yield, "own")
+      return v .. "!"
     end, size)
     local ok, v = coroutine.resume(co)
     check("finalizer yield refused (size " .. size .. ")", ok and v == "own" and log[1] == "gc"
