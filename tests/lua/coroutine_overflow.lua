@@ -105,7 +105,6 @@ local kinds = {
       return e:match("^[^\n]*C stack overflow\nstack traceback:\n") ~= nil
     end, true },
   { "xpcall handler that fails", function()
-      local function r() return r() + 1 end
       local ok, e = xpcall(function() local t = endless({ __index = function(t, k) return t[k] end }); return t.x end,
         function(m) error("again") end)
       error(e, 0)
