@@ -197,24 +197,63 @@ end
 
 local sizes = { 0, 1024 * 1024, 128 * 1024 }
 for size = 36864, 36864 + 8 * 4096, 4096 do sizes[#sizes + 1] = size end
-for _, k in ipairs(kinds) do
-  local name, body, result = k[1], k[2], k[3]
-  for _, size in ipairs(sizes) do
-    for pad = 0, 17 do
-      local gsubs, pcalls = math.floor(pad / 6), pad % 6
-      local ok, v = run(body, size, { gsubs, pcalls })
-      local label = name .. " (size " .. size .. ", under " .. gsubs .. " gsub and " .. pcalls .. " pcall)"
-      if ok then
-        check(label, result ~= nil and v == result, v)
-      else
-        check(label, depth_error(v), v)
+local function sweep(regime)
+  for _, k in ipairs(kinds) do
+    local name, body, result = k[1], k[2], k[3]
+    for _, size in ipairs(sizes) do
+      for pad = 0, 17 do
+        local gsubs, pcalls = math.floor(pad / 6), pad % 6
+        local ok, v = run(body, size, { gsubs, pcalls })
+        local label = name .. " (" .. regime .. ", size " .. size .. ", under " .. gsubs .. " gsub and " .. pcalls .. " pcall)"
+        if ok then
+          check(label, result ~= nil and v == result, v)
+        else
+          check(label, depth_error(v), v)
+        end
       end
     end
+    -- On the default stack it ends as on the main stack.
+    local ok, v = run(body, 0, { 0, 0 })
+    local okm, vm = pcall(body)
+    check(name .. " as on the main stack", ok == okm and (ok and v == vm or (not ok and depth_error(v) and depth_error(vm))), v)
   end
-  -- On the default stack it ends as on the main stack.
-  local ok, v = run(body, 0, { 0, 0 })
-  local okm, vm = pcall(body)
-  check(name .. " as on the main stack", ok == okm and (ok and v == vm or (not ok and depth_error(v) and depth_error(vm))), v)
+end
+
+sweep("guarded")
+
+-- Once guard pages have used up their share of the process's memory
+-- mappings, stacks come without one, next to each other: the same runs stay
+-- inside their stacks and leave the suspended neighbours intact.
+local function mappings()
+  local n = 0
+  for _ in io.lines("/proc/self/maps") do n = n + 1 end
+  return n
+end
+local f = io.open("/proc/sys/vm/max_map_count")
+local cap = f and tonumber(f:read("*l")) or 65530
+if f then f:close() end
+if cap / 4 > 40000 then
+  print("(unguarded stacks not tried: " .. cap .. " mappings allowed)")
+else
+  local neighbours = {}
+  local function add(n)
+    for i = #neighbours + 1, #neighbours + n do
+      neighbours[i] = coroutine.create(function(a) local b = coroutine.yield() return a + b end, 1)
+      coroutine.resume(neighbours[i], i)
+    end
+  end
+  add(cap / 4 + 1000)
+  local before = mappings()
+  add(640)
+  check("new stacks come without guard pages", mappings() - before < 40, mappings() - before)
+  sweep("unguarded")
+  for i, co in ipairs(neighbours) do
+    local ok, v = coroutine.resume(co, 1)
+    if not (ok and v == i + 1) then
+      check("neighbour " .. i .. " intact", false, v)
+      break
+    end
+  end
 end
 
 -- The state stays usable after all of that.
