@@ -3,7 +3,7 @@
 add_library(tarnwick_gamerun STATIC ${CMAKE_CURRENT_SOURCE_DIR}/GameRun.cpp)
 target_include_directories(tarnwick_gamerun PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(tarnwick_gamerun PUBLIC TARNWICK_EXECUTABLE="$<TARGET_FILE:tarnwick>")
-target_link_libraries(tarnwick_gamerun PRIVATE tarnwick_warnings)
+target_link_libraries(tarnwick_gamerun PUBLIC GTest::gtest PRIVATE tarnwick_warnings)
 add_dependencies(tarnwick_gamerun tarnwick)
 
 tarnwick_test_program(foundation_tests
