@@ -1,4 +1,5 @@
-# The end-to-end harness, the support utilities, checks and logging, and the runtime's start-up,
+# The end-to-end harness, the support utilities, checks and logging (linked without the game
+# library: support code pulls in no SDL, GL or image library), and the runtime's start-up,
 # main loop and shutdown driven through the real executable.
 add_library(tarnwick_gamerun STATIC ${CMAKE_CURRENT_SOURCE_DIR}/GameRun.cpp)
 target_include_directories(tarnwick_gamerun PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -12,4 +13,4 @@ tarnwick_test_program(foundation_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/debug_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/Base_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/runtime_test.cpp
-  LIBS tarnwick_support tarnwick_game tarnwick_gamerun)
+  LIBS tarnwick_support tarnwick_gamerun)
