@@ -3,11 +3,10 @@
 // Input: SDL reads the keyboard, the mouse and the joysticks itself, inside its event pump,
 // which must run on the thread that owns the window. So there is no separate polling thread
 // here: Os::PumpMessages turns each input event into a record at the time SDL stamped it
-// (converted to the hub's clock, given by the time base of Os::Init) and queues it under the
-// window's polling lock,
-// and Os::GetInputEvents still polls what a polling round would read at the moment it ends the
-// batch: the cursor position and the Num Lock and Caps Lock states. Joystick support is started
-// lazily by the first Os::RefreshJoysticks, so it costs nothing at start-up.
+// (converted to the hub's clock, whose zero Os::Init is given) and queues it under the window's
+// polling lock, and Os::GetInputEvents still polls what a polling round would read at the moment
+// it ends the batch: the cursor position and the Num Lock and Caps Lock states. Joystick support
+// is started lazily by the first Os::RefreshJoysticks, so it costs nothing at start-up.
 #include "Os.h"
 
 #include <SDL.h>
