@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,18 @@ double Time(F decode) {
 }  // namespace
 
 int main() {
-  char dir_template[] = "/tmp/tarnwick-bench-XXXXXX";
-  std::string dir = mkdtemp(dir_template);
+  const char* tmp = getenv("TMPDIR");
+  std::string dir_template = std::string(tmp && *tmp ? tmp : "/tmp") + "/tarnwick-bench-XXXXXX";
+  if (!mkdtemp(&dir_template[0])) return 1;
+  // The scratch pictures go with the directory on every way out of main.
+  struct Scratch {
+    std::string dir;
+    ~Scratch() {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    }
+  } scratch{dir_template};
+  const std::string& dir = scratch.dir;
   struct Format {
     const char* name;
     const char* options;
@@ -114,6 +125,5 @@ int main() {
     printf("font atlas at 18 px (DejaVuSans, 128 glyphs): %.3f ms\n", atlas * 1000);
     delete font;
   }
-  system(("rm -rf " + dir).c_str());
   return 0;
 }

@@ -72,7 +72,8 @@ void Log(const char* file, int line, const std::string& message) {
     char stamp[32];
     struct tm local;
     localtime_r(&gProgramStartTime, &local);
-    strftime(stamp, sizeof(stamp), "%a %b %d %H:%M:%S %Y", &local);
+    // The fixed 24-character form: the day of the month is padded with a space.
+    strftime(stamp, sizeof(stamp), "%a %b %e %H:%M:%S %Y", &local);
     std::string header = Format("Program started at: %s\n", stamp);
     if (gLogFile) fputs(header.c_str(), gLogFile);
     if (gLogToStderr) fputs(header.c_str(), stderr);

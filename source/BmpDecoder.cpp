@@ -48,16 +48,23 @@ namespace {
 // a picture needing more pixels per byte than that is not backed by its data.
 const int64_t kMaxRlePixelsPerByte = 32768;
 
+// A bit-field channel of any width, scaled to 0..255 so that a five-bit channel's 31 is full
+// intensity like an eight-bit channel's 255.
 struct Channel {
   uint32_t mask = 0;
   int shift = 0;
+  uint32_t max = 0;
   void Set(uint32_t m) {
     mask = m;
     shift = 0;
     if (m)
       while (!(m & (1u << shift))) shift++;
+    max = m >> shift;
   }
-  unsigned char Get(uint32_t value) const { return (unsigned char)((value & mask) >> shift); }
+  unsigned char Get(uint32_t value) const {
+    if (max == 0) return 0;
+    return (unsigned char)((uint64_t)((value & mask) >> shift) * 255 / max);
+  }
 };
 
 template <typename T>

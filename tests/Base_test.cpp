@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "Base.h"
+#include "GameRun.h"
 
 namespace {
 
@@ -19,6 +22,17 @@ std::string Named(const char* file, int line, const std::string& message) {
 void ToStderr() { dup2(2, 1); }
 
 }  // namespace
+
+// The program's start time is read during static initialisation. A death-test child started with
+// TARNWICK_TEST_TIME set reads that time instead, so its log header's date is known.
+extern "C" time_t time(time_t* out) noexcept {
+  const char* fixed = getenv("TARNWICK_TEST_TIME");
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  time_t t = fixed ? (time_t)atoll(fixed) : now.tv_sec;
+  if (out) *out = t;
+  return t;
+}
 
 // Logging state is process-wide and fixed after the first line: every case runs in a fresh
 // process of its own.
@@ -35,6 +49,20 @@ TEST_F(Logging, DefaultFormatterAndHeaderGoToStandardError) {
         exit(0);
       },
       testing::ExitedWithCode(0), "^Program started at: [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]{2} [0-9:]{8} [0-9]{4}\n\\[x:7\\] hi\n$");
+}
+
+TEST_F(Logging, HeaderPadsASingleDigitDayWithASpace) {
+  setenv("TARNWICK_TEST_TIME", "1709640000", 1);  // Tue Mar 5 12:00:00 2024 UTC
+  setenv("TZ", "UTC", 1);
+  EXPECT_EXIT(
+      {
+        Log("x", 7, "hi");
+        fflush(stderr);
+        exit(0);
+      },
+      testing::ExitedWithCode(0), "^Program started at: Tue Mar  5 12:00:00 2024\n");
+  unsetenv("TARNWICK_TEST_TIME");
+  unsetenv("TZ");
 }
 
 TEST_F(Logging, FunctionSinkGetsCutFileNamesAndWholeLongMessages) {
@@ -74,7 +102,9 @@ TEST_F(Logging, UnopenableLogFileIsFatal) {
 }
 
 TEST_F(Logging, LogFileGetsHeaderAndLines) {
-  std::string path = testing::TempDir() + "/tarnwick-log-test.txt";
+  // The death-test child runs this body again: it writes into the parent's directory.
+  if (!getenv("TARNWICK_TEST_LOG_DIR")) setenv("TARNWICK_TEST_LOG_DIR", MakeScratchDirectory().c_str(), 1);
+  std::string path = std::string(getenv("TARNWICK_TEST_LOG_DIR")) + "/log.txt";
   EXPECT_EXIT(
       {
         LogToFile(path, false);
@@ -90,6 +120,7 @@ TEST_F(Logging, LogFileGetsHeaderAndLines) {
   std::string content(text, n);
   EXPECT_EQ(content.rfind("Program started at: ", 0), 0u);
   EXPECT_NE(content.find("\n[f.cpp:3] to file\n"), std::string::npos);
+  unsetenv("TARNWICK_TEST_LOG_DIR");
 }
 
 TEST(Assert, FailureMessageAndExitCode) {

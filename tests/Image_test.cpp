@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -140,9 +141,6 @@ TEST(Image, LoadColorKeyedMakesExactlyTheKeyTransparent) {
 // Each fixture is made by ImageMagick from a picture with known pixels and must decode to them.
 TEST(ImageDecoders, ConvertedFilesDecodeToTheirPixels) {
   Picture colours = Opaque(PatternPicture(7, 5, kColors));
-  Picture sixteen = colours;  // 5-bit channels come through unscaled (ImageMagick rounds to them)
-  for (size_t i = 0; i < sixteen.rgba.size(); i++)
-    if (i % 4 != 3) sixteen.rgba[i] >>= 3;
   Picture grey = PatternPicture(6, 4, {0x000000FFu, 0x555555FFu, 0xAAAAAAFFu, 0xFFFFFFFFu});
   Picture bilevel = PatternPicture(9, 3, {0x000000FFu, 0xFFFFFFFFu});
   Picture translucent = PatternPicture(5, 4, {0xFF000080u, 0x00FF00FFu, 0x0000FF00u, 0x20406010u});
@@ -159,7 +157,8 @@ TEST(ImageDecoders, ConvertedFilesDecodeToTheirPixels) {
   } cases[] = {
       {"24-bit BMP", colours, "", "BMP3:b24.bmp", 24, 0, nullptr},
       {"32-bit BMP with alpha", translucent, "", "BMP:b32.bmp", 32, 0, nullptr},
-      {"16-bit 5-5-5 BMP", colours, "-alpha off -define bmp:subtype=RGB555", "BMP:b555.bmp", 24, 1, &sixteen},
+      // Five-bit channels are scaled back to eight: within one five-bit step of the source.
+      {"16-bit 5-5-5 BMP", colours, "-alpha off -define bmp:subtype=RGB555", "BMP:b555.bmp", 24, 8, nullptr},
       {"8-bit BMP", colours, "-type Palette -compress None", "BMP3:b8.bmp", 24, 0, nullptr},
       {"4-bit BMP", grey, "-type Palette -compress None", "BMP3:b4.bmp", 24, 0, nullptr},
       {"1-bit BMP", bilevel, "-type Bilevel", "BMP3:b1.bmp", 24, 0, nullptr},
@@ -246,6 +245,31 @@ TEST(ImageDecoders, HandMadeBmpCases) {
   EXPECT_EQ(32, image->GetBpp());
   EXPECT_EQ(0x30, image->GetPixel(0, 0)[0]);
   EXPECT_EQ(0, image->GetPixel(0, 0)[3]);
+  // Bit fields of every width are scaled to 0..255: value x 255 / the channel's maximum.
+  struct Masked {
+    const char* name;
+    int bits;
+    std::vector<uint32_t> masks;  // red, green, blue, alpha
+    std::string pixel;            // one pixel with its row padding
+    std::vector<int> want;        // red, green, blue (, alpha)
+  } masked[] = {
+      {"5-6-5 white", 16, {0xF800, 0x07E0, 0x001F, 0}, std::string("\xff\xff\0\0", 4), {255, 255, 255}},
+      {"5-6-5 half", 16, {0xF800, 0x07E0, 0x001F, 0}, std::string("\x10\x84\0\0", 4), {131, 129, 131}},
+      {"4-4-4 with alpha bits", 16, {0x0F00, 0x00F0, 0x000F, 0xF000}, std::string("\xa5\xf8\0\0", 4), {136, 170, 85}},
+      {"10-10-10-2", 32, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}, std::string("\0\0\xf8\xbf", 4),
+       {255, 127, 0, 170}},
+      {"8-bit fields in another order", 32, {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000},
+       std::string("\x01\x02\x03\x04", 4), {1, 2, 3, 4}},
+      {"one-bit fields, no alpha", 32, {0x1, 0x2, 0x4, 0}, std::string("\x05\0\0\0", 4), {255, 0, 255, 0}},
+  };
+  for (const Masked& m : masked) {
+    SCOPED_TRACE(m.name);
+    image = Decoded(MakeBmp(1, 1, m.bits, 3, m.masks, m.pixel));
+    ASSERT_TRUE(image);
+    ASSERT_EQ(m.bits == 32 ? 32 : 24, image->GetBpp());
+    std::vector<int> got(image->GetPixel(0, 0), image->GetPixel(0, 0) + m.want.size());
+    EXPECT_EQ(m.want, got);
+  }
   // A 24-bit file with a gap before its pixels still has fixed channels.
   std::string gap = MakeBmp(1, 1, 24, 0, {0}, std::string("\x01\x02\x03\x00", 4));
   image = Decoded(gap);
@@ -378,4 +402,26 @@ TEST(TarnwickImage, ReportsDecodesAndWritesPictures) {
   status = pclose(pipe);
   EXPECT_EQ(1, WEXITSTATUS(status));
   EXPECT_EQ(dir + "/junk.bin: unknown format\n" + dir + "/tool.bmp: BMP 7x5 24 bpp\n", output);
+}
+
+// A write that fails inside libpng (the disk is full) is reported, and the error's jump back
+// leaks nothing: the tool runs under memcheck, which fails it for any definitely lost block
+// (libpng's own message goes to standard error).
+TEST(TarnwickImage, FailingWriteIsReportedWithoutLeaks) {
+  std::string dir = MakeScratchDirectory();
+  std::string noise(64 * 64 * 3, 0);
+  unsigned state = 7;
+  for (char& c : noise) c = (char)((state = state * 1103515245u + 12345u) >> 16);  // incompressible
+  WriteFile(dir + "/noise.tga", MakeTga(64, 64, 24, false, noise));
+  ASSERT_EQ(0, symlink("/dev/full", (dir + "/noise.tga.png").c_str()));
+  std::string command = "valgrind --quiet --leak-check=full --errors-for-leak-kinds=definite --error-exitcode=99 " +
+                        std::string(TARNWICK_IMAGE_TOOL) + " --out " + dir + " " + dir + "/noise.tga";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string output;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) output.append(buffer, n);
+  int status = pclose(pipe);
+  EXPECT_EQ(1, WEXITSTATUS(status)) << output;
+  EXPECT_EQ(dir + "/noise.tga: TGA 64x64 24 bpp\n" + dir + "/noise.tga: cannot write " + dir + "/noise.tga.png\n",
+            output);
 }

@@ -12,6 +12,7 @@ packages=(
   xvfb xdotool x11-utils imagemagick libx11-dev
   fonts-dejavu-core binutils
   libstb-dev love
+  valgrind
 )
 
 missing=()
