@@ -6,6 +6,7 @@
 #include <link.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -46,7 +47,26 @@ struct OsStaticInit {
     loc_exename.clear();
     addStartupHook(findExecutable, -100);
     directory_delimiter = "/";
-    signal(SIGSEGV, segfaultHandler);
+    installSegfaultHandler();
+  }
+
+  // The handler runs on a stack of its own: a fault on a coroutine's small native stack, or an
+  // overflow into its guard page, leaves no room on the faulting stack for the crash routine.
+  // The alternate stack belongs to the main thread, where the game and its coroutines run.
+  static void installSegfaultHandler() {
+    const size_t kHandlerStackSize = 256 * 1024;
+    void* stack = mmap(0, kHandlerStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (stack != MAP_FAILED) {
+      stack_t alternate = {};
+      alternate.ss_sp = stack;
+      alternate.ss_size = kHandlerStackSize;
+      sigaltstack(&alternate, 0);
+    }
+    struct sigaction action = {};
+    action.sa_handler = segfaultHandler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_ONSTACK;
+    sigaction(SIGSEGV, &action, 0);
   }
 } os_static_init;
 

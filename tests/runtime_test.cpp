@@ -50,17 +50,34 @@ TEST(Runtime, PrintJoinsWithTabsAndLinesCarryFrameAndTime) {
 }
 
 TEST(Runtime, ErrorInLoopWrapRunsTheCrashSequence) {
-  // Without a crash reporter on the search path the report step would end the crash early.
-  GameResult r = RunMain("function loop(ms) error('boom in loop') end\n", {"--noreport"});
-  EXPECT_EQ(r.exit_code, 1);
-  ExpectInOrder(r, {"boom in loop", "- 0", "boom in loop", "wut wut", "relp", "End of stack", "pds", "911",
-                    "seriouslycrash"});
-  EXPECT_TRUE(std::regex_search(r.out, std::regex("Error at [^\n]*core\\.cpp:[0-9]+ - 0\n")));
-  // The stack trace sits between the context stack and the report step.
-  std::vector<std::string> m = r.Messages();
-  int end = r.Find("End of stack"), pds = r.Find("pds");
-  EXPECT_GT(pds - end, 2) << "no stack-trace lines";
-  EXPECT_EQ(r.Find("exiting"), -1);
+  struct Case {
+    const char* name;
+    const char* main;
+  } cases[] = {
+      {"raised in loop", "function loop(ms) error('boom in loop') end\n"},
+      // Four coroutines deep, each on a native stack of its own and entered through a C call.
+      {"raised deep inside nested coroutines",
+       "local function level(n)\n"
+       "  if n == 0 then error('boom in loop') end\n"
+       "  coroutine.wrap(function()\n"
+       "    table.sort({2, 1}, function(a, b) level(n - 1) return a < b end)\n"
+       "  end)()\n"
+       "end\n"
+       "function loop(ms) level(4) end\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Without a crash reporter on the search path the report step would end the crash early.
+    GameResult r = RunMain(c.main, {"--noreport"});
+    EXPECT_EQ(r.exit_code, 1);
+    ExpectInOrder(r, {"boom in loop", "- 0", "boom in loop", "wut wut", "relp", "End of stack", "Stacktracing",
+                      "pds", "911", "seriouslycrash"});
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("Error at [^\n]*core\\.cpp:[0-9]+ - 0\n")));
+    // The stack trace sits between the context stack and the report step.
+    int end = r.Find("End of stack"), pds = r.Find("pds");
+    EXPECT_GT(pds - end, 2) << "no stack-trace lines";
+    EXPECT_EQ(r.Find("exiting"), -1);
+  }
 }
 
 TEST(Runtime, NonStringErrorsAndBadPrintArgumentsAreReported) {

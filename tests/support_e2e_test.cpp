@@ -146,25 +146,41 @@ TEST(CrashReport, NoReportMeansNoDumpAndNoReporter) {
   EXPECT_FALSE(site.ReporterRan());
 }
 
+// A fault on the main stack, on the small native stacks of nested coroutines, and an overflow
+// into a coroutine stack's guard page all end in the same crash: the handler has a stack of its own.
 TEST(CrashReport, SegmentationFaultCrashesWithoutStackTrace) {
-  CrashSite site;
+  struct Case {
+    const char* name;
+    const char* script;
+  } cases[] = {
+      {"null write on the main stack", "write_through_null(nil)\n"},
+      {"null write in nested coroutines on the smallest stacks",
+       "local inner = coroutine.wrap(function() write_through_null(nil) end, 36864)\n"
+       "coroutine.wrap(function() inner() end, 36864)()\n"},
+      {"overflow of a small coroutine stack", "coroutine.wrap(function() overflow(1e9) end, 65536)()\n"},
+      {"overflow of a default-size coroutine stack", "coroutine.wrap(function() overflow(1e9) end)()\n"},
+  };
   std::string module_dir = std::string(SEGV_MODULE).substr(0, std::string(SEGV_MODULE).rfind('/'));
-  std::map<std::string, std::string> files = {
-      {"data/wrap.lua", kWrapScript},
-      {"main.lua", "package.cpath = '" + module_dir + "/?.so'\n"
-                   "local write_through_null = require('segv_module')\n"
-                   "print('module loaded')\n"
-                   "write_through_null(nil)\n"}};
-  GameResult r = RunGame(files, {}, site.Environment());
-  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
-  ExpectInOrder(r, {"module loaded", "wut wut", "relp", "End of stack", "pds", "Wrote debug dump to", "911",
-                    "seriouslycrash"});
-  EXPECT_TRUE(std::regex_search(r.out, std::regex("Error at [^\n]*debug_911_on\\.cpp:[0-9]+ - 0\n"))) << r.out;
-  // "End of stack\n" leaves one empty line; "pds" follows at once.
-  EXPECT_EQ(r.Find("End of stack") + 2, r.Find("pds")) << "no stack-trace lines:\n" << r.out;
-  EXPECT_EQ(r.Find("Stacktracing"), -1);
-  EXPECT_EQ(site.Dumps().size(), 1u);
-  EXPECT_TRUE(site.ReporterRan());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CrashSite site;
+    std::map<std::string, std::string> files = {
+        {"data/wrap.lua", kWrapScript},
+        {"main.lua", "package.cpath = '" + module_dir + "/?.so'\n"
+                     "write_through_null = require('segv_module')\n"
+                     "overflow = require('segv_module.overflow')\n"
+                     "print('module loaded')\n" + c.script}};
+    GameResult r = RunGame(files, {}, site.Environment());
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    ExpectInOrder(r, {"module loaded", "wut wut", "relp", "End of stack", "pds", "Wrote debug dump to", "911",
+                      "seriouslycrash"});
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("Error at [^\n]*debug_911_on\\.cpp:[0-9]+ - 0\n"))) << r.out;
+    // "End of stack\n" leaves one empty line; "pds" follows at once.
+    EXPECT_EQ(r.Find("End of stack") + 2, r.Find("pds")) << "no stack-trace lines:\n" << r.out;
+    EXPECT_EQ(r.Find("Stacktracing"), -1);
+    EXPECT_EQ(site.Dumps().size(), 1u);
+    EXPECT_TRUE(site.ReporterRan());
+  }
 }
 
 TEST(StackTrace, RawAddressesByDefault) {
