@@ -114,14 +114,15 @@ T InputStream::PeekFatal(int offset, const char* name) {
   return value;
 }
 
-bool InputStream::ReadBool() { return ReadFatal<bool>("bool"); }
+// Any byte but 0 is true; a byte copied straight into a bool would not be a valid bool.
+bool InputStream::ReadBool() { return ReadFatal<unsigned char>("bool") != 0; }
 char InputStream::ReadChar() { return ReadFatal<char>("char"); }
 short InputStream::ReadShort() { return ReadFatal<short>("short"); }
 int InputStream::ReadInt() { return ReadFatal<int>("int"); }
 int64_t InputStream::ReadInt64() { return ReadFatal<int64_t>("int64"); }
 float InputStream::ReadFloat() { return ReadFatal<float>("float"); }
 double InputStream::ReadDouble() { return ReadFatal<double>("double"); }
-bool InputStream::PeekBool(int offset) { return PeekFatal<bool>(offset, "bool"); }
+bool InputStream::PeekBool(int offset) { return PeekFatal<unsigned char>(offset, "bool") != 0; }
 char InputStream::PeekChar(int offset) { return PeekFatal<char>(offset, "char"); }
 short InputStream::PeekShort(int offset) { return PeekFatal<short>(offset, "short"); }
 int InputStream::PeekInt(int offset) { return PeekFatal<int>(offset, "int"); }

@@ -78,6 +78,12 @@ TEST(InputStream, TypedReadsAndStrings) {
   EXPECT_EQ(1.5f, s.ReadFloat());
   EXPECT_EQ(std::string("\xff\x00", 2), s.PeekString(0));
   EXPECT_EQ(std::string("\xff\x00", 2), s.ReadString());
+  // A bool is one byte: 0 is false, any other byte true.
+  for (unsigned char byte : {0, 1, 2, 0x80, 0xff}) {
+    InputStream b = MemoryStream(std::string(1, (char)byte));
+    EXPECT_EQ(byte != 0, b.PeekBool(0)) << (int)byte;
+    EXPECT_EQ(byte != 0, b.ReadBool()) << (int)byte;
+  }
 }
 
 TEST(InputStream, ReadAllDataWithUnknownLengthGrowsUntilTheEnd) {

@@ -13,6 +13,7 @@ packages=(
   fonts-dejavu-core binutils
   libstb-dev love
   valgrind
+  clang libclang-rt-14-dev
 )
 
 missing=()

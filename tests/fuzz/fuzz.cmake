@@ -1,0 +1,38 @@
+# libFuzzer targets with AddressSanitizer and UndefinedBehaviorSanitizer (clang only), one
+# fuzz_<target> program each. tools/fuzz.sh configures a build with TARNWICK_FUZZ on and runs them
+# on the seed corpora in tests/fuzz/<target>/. Each program compiles the units it drives itself,
+# so that all of them carry the instrumentation.
+set(TARNWICK_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(TARNWICK_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+
+function(tarnwick_fuzz_target name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(fuzz_${name} ${TARNWICK_FUZZ_DIR}/fuzz_${name}.cpp ${TARNWICK_FUZZ_DIR}/FuzzRefusal.cpp
+                 ${PROJECT_SOURCE_DIR}/source/Base.cpp ${F_SOURCES})
+  target_include_directories(fuzz_${name} PRIVATE ${TARNWICK_FUZZ_DIR} ${PROJECT_SOURCE_DIR}/source
+                             ${PROJECT_SOURCE_DIR}/support)
+  target_compile_options(fuzz_${name} PRIVATE ${TARNWICK_FUZZ_FLAGS})
+  target_link_options(fuzz_${name} PRIVATE ${TARNWICK_FUZZ_FLAGS})
+  target_link_libraries(fuzz_${name} PRIVATE tarnwick_warnings ${F_LIBS})
+  set_property(GLOBAL APPEND PROPERTY TARNWICK_FUZZ_TARGETS fuzz_${name})
+endfunction()
+
+file(GLOB TARNWICK_FUZZ_SUPPORT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/support/*.cpp)
+
+tarnwick_fuzz_target(image
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/source/InputStream.cpp
+    ${PROJECT_SOURCE_DIR}/source/Image.cpp
+    ${PROJECT_SOURCE_DIR}/source/BmpDecoder.cpp
+    ${PROJECT_SOURCE_DIR}/source/GifDecoder.cpp
+    ${PROJECT_SOURCE_DIR}/source/TgaDecoder.cpp
+    ${PROJECT_SOURCE_DIR}/source/CpuFeatures.cpp
+    ${PROJECT_SOURCE_DIR}/source/JpegDecoder.cpp
+    ${PROJECT_SOURCE_DIR}/source/PngDecoder.cpp
+  LIBS PNG::PNG JPEG::JPEG)
+tarnwick_fuzz_target(kvdata SOURCES ${TARNWICK_FUZZ_SUPPORT_SOURCES} LIBS Boost::boost)
+tarnwick_fuzz_target(flags SOURCES ${TARNWICK_FUZZ_SUPPORT_SOURCES} LIBS Boost::boost)
+tarnwick_fuzz_target(stream SOURCES ${PROJECT_SOURCE_DIR}/source/InputStream.cpp)
+
+get_property(TARNWICK_FUZZ_ALL GLOBAL PROPERTY TARNWICK_FUZZ_TARGETS)
+add_custom_target(fuzz_targets DEPENDS ${TARNWICK_FUZZ_ALL})
