@@ -41,7 +41,7 @@ class System {
   SoundManager* GetSoundManager() const { return sound_manager_; }
 
  private:
-  System();
+  explicit System(int start_time);
   ~System();
   static void Destroy();
 
