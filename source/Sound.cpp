@@ -7,9 +7,16 @@
 #include "Base.h"
 #include "InputStream.h"
 #include "Os.h"
-#include "System.h"
+
+namespace {
+
+// The one manager, while it exists.
+SoundManager* gSoundManager = 0;
+
+}  // namespace
 
 SoundManager::SoundManager() : is_initialized_(false), volume_(1.0f) {
+  gSoundManager = this;
   std::string error;
   is_initialized_ = Os::StartAudio(&error);
   if (!is_initialized_) {
@@ -22,6 +29,7 @@ SoundManager::SoundManager() : is_initialized_(false), volume_(1.0f) {
 
 SoundManager::~SoundManager() {
   if (is_initialized_) Os::StopAudio();
+  gSoundManager = 0;
 }
 
 void SoundManager::SetVolume(float volume) {
@@ -45,7 +53,8 @@ void SoundManager::StopAll() {
 }
 
 bool SoundSource::IsCurrent() const {
-  return voice_ >= 0 && sound_manager()->generations_[voice_] == generation_ && Os::IsVoicePlaying(voice_);
+  return voice_ >= 0 && gSoundManager && gSoundManager->generations_[voice_] == generation_ &&
+         Os::IsVoicePlaying(voice_);
 }
 
 void SoundSource::Stop() {
@@ -70,7 +79,7 @@ SoundSample* SoundSample::Load(InputStream& stream, float volume) {
   void* data = ReadAllData(stream, &size);
   OsSound* sound = 0;
   bool loaded = false;
-  if (!sound_manager()->IsInitialized()) {
+  if (!gSoundManager || !gSoundManager->IsInitialized()) {
     loaded = size > 0;
   } else if (size > 0) {
     sound = Os::LoadSound(data, size);
@@ -85,8 +94,8 @@ SoundSample::~SoundSample() {
 }
 
 SoundSource SoundSample::Play(bool looped, bool paused) {
-  if (!sound_) return SoundSource();
+  if (!sound_ || !gSoundManager) return SoundSource();
   int voice = Os::PlaySound(sound_, looped, paused, volume_);
   if (voice < 0) return SoundSource();
-  return SoundSource(voice, ++sound_manager()->generations_[voice]);
+  return SoundSource(voice, ++gSoundManager->generations_[voice]);
 }

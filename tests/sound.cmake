@@ -3,8 +3,7 @@
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
 add_library(tarnwick_soundfixtures STATIC ${CMAKE_CURRENT_SOURCE_DIR}/SoundFixtures.cpp)
 target_include_directories(tarnwick_soundfixtures PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_compile_options(tarnwick_soundfixtures PRIVATE ${TARNWICK_WARNINGS})
-target_link_libraries(tarnwick_soundfixtures PUBLIC PkgConfig::VORBISENC)
+target_link_libraries(tarnwick_soundfixtures PUBLIC PkgConfig::VORBISENC PRIVATE tarnwick_warnings)
 
 tarnwick_test_program(sound_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Sound_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/sound_e2e_test.cpp
