@@ -110,7 +110,7 @@ template <typename T>
 T InputStream::PeekFatal(int offset, const char* name) {
   T value;
   if (PeekValues<T>(offset, 1, &value) != 1)
-    FatalError("Error reading %s value from input stream at position %d.", name, GetPosition() + offset);
+    FatalError("Error reading %s value from input stream at position %lld.", name, (long long)GetPosition() + offset);
   return value;
 }
 
@@ -150,7 +150,8 @@ std::string InputStream::PeekString(int offset) {
     result.resize(length);
     ok = PeekValues<char>(offset + 2, length, &result[0]) == length;
   }
-  if (!ok) FatalError("Error reading string value from input stream at position %d.", GetPosition() + offset);
+  // A peek far past the end names a position beyond any int.
+  if (!ok) FatalError("Error reading string value from input stream at position %lld.", (long long)GetPosition() + offset);
   return result;
 }
 

@@ -117,6 +117,10 @@ TEST(InputStreamDeathTest, FatalReadsNameTheirTypeAndPosition) {
       {"Error reading bool value from input stream at position 7\\.", [](InputStream& s) { s.PeekBool(7); }},
       {"Error reading float value from input stream at position 3\\.", [](InputStream& s) { s.ReadFloat(); }},
       {"Error reading string value from input stream at position 3\\.", [](InputStream& s) { s.ReadString(); }},
+      {"Error reading int value from input stream at position 2147483650\\.",
+       [](InputStream& s) { s.SkipBytes(3); s.PeekInt(0x7fffffff); }},
+      {"Error reading string value from input stream at position 2147483649\\.",
+       [](InputStream& s) { s.SkipBytes(2); s.PeekString(0x7fffffff); }},
   };
   for (const Case& c : cases) {
     EXPECT_EXIT(

@@ -20,7 +20,7 @@ fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-fuzz-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p build-fuzz/findings
+rm -rf build-fuzz/findings && mkdir -p build-fuzz/findings
 failed=()
 for target in "${targets[@]}"; do
   corpus="$scratch/$target"
