@@ -1,0 +1,106 @@
+// Memory over time, seen from outside the real executable: resident memory while a script makes
+// and drops scene objects every frame, and memcheck over a few seconds of a scene.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <string>
+
+#include "GameRun.h"
+
+namespace {
+
+std::string DotPng() {
+  std::string dir = MakeScratchDirectory();
+  if (system(("convert -size 8x8 xc:red PNG32:" + dir + "/dot.png").c_str()) != 0) return std::string();
+  return ReadFile(dir + "/dot.png");
+}
+
+// Makes one object of the kind named by the global KIND, with a varying i, and drops it at once.
+const char kMakeAndDrop[] =
+    "if not Sprite_Make then print('no scene objects'); TriggerExit(); function loop() end; return end\n"
+    "local make = {\n"
+    "  sprite = function(i) local s = Sprite_Make('dot'); s:Move(i, i, i + 20, i + 20) end,\n"
+    "  text = function(i) local t = Text_Make('score ' .. i); t:Move(375, i * 4) end,\n"
+    "  circle = function(i) local c = Circle_Make(); c:Move(375, 500, i) end,\n"
+    "}\n"
+    "local function rss()\n"
+    "  for line in io.lines('/proc/self/status') do\n"
+    "    local kb = line:match('^VmRSS:%s*(%d+)')\n"
+    "    if kb then return tonumber(kb) end\n"
+    "  end\n"
+    "end\n"
+    "local elapsed, at5 = 0, nil\n"
+    "function loop(ms)\n"
+    "  elapsed = elapsed + ms\n"
+    "  for i = 1, 200 do make[KIND](i) end\n"
+    "  if not at5 and elapsed >= 5000 then at5 = rss(); print('rss at 5 s: ' .. at5) end\n"
+    "  if elapsed >= 20000 then print('rss at 20 s: ' .. rss()); TriggerExit() end\n"
+    "end\n";
+
+long Kilobytes(const GameResult& r, const std::string& label) {
+  std::smatch m;
+  if (!std::regex_search(r.out, m, std::regex(label + ": ([0-9]+)"))) return -1;
+  return atol(m[1].str().c_str());
+}
+
+// Mesa's software rasteriser gives each of its threads heap arenas of their own, whose
+// fragmentation alone grows resident memory by megabytes a minute under this churn; with
+// rasterisation on the main thread the figure is the game's own.
+const std::vector<std::pair<std::string, std::string>> kOneRasterThread = {{"LP_NUM_THREADS", "0"}};
+
+}  // namespace
+
+// 200 objects made and dropped every frame, the collector running as it normally does: after a
+// warm-up of 5 s, resident memory stays within 4 MB for the next 15 s.
+TEST(Memory, ObjectsMadeAndDroppedEveryFrameKeepResidentMemoryFlat) {
+  std::string dot = DotPng();
+  ASSERT_FALSE(dot.empty());
+  for (const char* kind : {"sprite", "text", "circle"}) {
+    SCOPED_TRACE(kind);
+    GameResult r = RunGame({{"data/wrap.lua", kWrapScript},
+                            {"data/dot.png", dot},
+                            {"main.lua", std::string("KIND = '") + kind + "'\n" + kMakeAndDrop}},
+                           {}, kOneRasterThread, 120);
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    if (r.Find("no scene objects") >= 0) GTEST_SKIP() << "this runtime has no scene objects";
+    long at5 = Kilobytes(r, "rss at 5 s"), at20 = Kilobytes(r, "rss at 20 s");
+    ASSERT_GT(at5, 0) << r.out;
+    ASSERT_GT(at20, 0) << r.out;
+    EXPECT_LE(at20 - at5, 4096) << "resident memory grew from " << at5 << " kB to " << at20 << " kB";
+  }
+}
+
+// Every object kind, made, changed and dropped every frame (at least 40 frames and 3 s), some
+// staying alive to the end: memcheck finds no invalid access and no leak beyond the suppressions,
+// each of which says why.
+TEST(Memory, MemcheckOverASceneWithEveryObjectKind) {
+  std::string dot = DotPng();
+  ASSERT_FALSE(dot.empty());
+  const char* scene =
+      "if not Sprite_Make then print('no scene objects'); TriggerExit(); function loop() end; return end\n"
+      "local kept, elapsed, frame = {}, 0, 0\n"
+      "function loop(ms)\n"
+      "  elapsed, frame = elapsed + ms, frame + 1\n"
+      "  local s = Sprite_Make('dot'); s:Move(10, 10, 60 + frame % 50, 60); s:SetLayer(2)\n"
+      "  local t = Text_Make('\\1C40ff80\\1score \\1B\\1' .. frame); t:Move(375, 500); t:SetText('x' .. frame)\n"
+      "  local c = Circle_Make(); c:Move(375, 500, frame % 300); c:Hide(); c:Show()\n"
+      "  local f = Fader_Make(); f:SetOpacity(0.25); f:SetLayer(3)\n"
+      "  kept[frame % 20 + 1] = {s, t, c, f}\n"
+      "  if frame % 10 == 0 then collectgarbage() end\n"
+      "  if frame >= 40 and elapsed >= 3000 then TriggerExit() end\n"
+      "end\n";
+  std::map<std::string, std::string> files = {{"data/wrap.lua", kWrapScript}, {"data/dot.png", dot}, {"main.lua", scene}};
+  GameResult plain = RunGame(files);
+  ASSERT_EQ(plain.exit_code, 0) << plain.out << plain.err;
+  if (plain.Find("no scene objects") >= 0) GTEST_SKIP() << "this runtime has no scene objects";
+  GameResult r = RunGame(files,
+                         {"--leak-check=full", "--errors-for-leak-kinds=definite,indirect", "--error-exitcode=99",
+                          "--num-callers=40", "--gen-suppressions=all",
+                          "--suppressions=" TARNWICK_VALGRIND_SUPPRESSIONS, GameExecutable()},
+                         {}, 540, "/usr/bin/valgrind");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_GE(r.Find("exiting"), 0) << r.out;
+  EXPECT_NE(r.err.find("ERROR SUMMARY: 0 errors"), std::string::npos) << r.err;
+}
