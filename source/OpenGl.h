@@ -10,8 +10,8 @@ class Image;
 class InputStream;
 
 struct Color {
-  Color() : red(0), green(0), blue(0), alpha(1) {}
-  Color(float r, float g, float b, float a = 1) : red(r), green(g), blue(b), alpha(a) {}
+  constexpr Color() : red(0), green(0), blue(0), alpha(1) {}
+  constexpr Color(float r, float g, float b, float a = 1) : red(r), green(g), blue(b), alpha(a) {}
   // The four floats in order, as OpenGL takes them.
   const float* GetData() const { return &red; }
 
