@@ -1,4 +1,4 @@
-// Re-layout of a 200-character marked-up paragraph in a FancyTextFrame (line breaking, runs,
+// Re-layout of a marked-up paragraph of 200 characters in a FancyTextFrame (line breaking, runs,
 // placement), against the same words without markup and against one plain TextFrame of them.
 // Prints microseconds per re-layout and the ratios. Needs a GL context:
 //   SDL_VIDEODRIVER=offscreen build/bench_text_layout [font.ttf]
@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
   const std::string marked =
       "\1Cffffff\1The \1B\1tower\1/B\1 of \1Cff8040\1Tarnwick\1Cffffff\1 stands on the \1I\1edge\1/I\1 of "
       "the marsh.\n\1J0\1Climb it \1S1.5\1quickly\1S1\1, before the \1C40a0ffc0\1tide\1Cffffff\1 comes "
-      "back, and light the \1U\1lamp\1/U\1 at the top.";
+      "back, and light the \1U\1lamp\1/U\1 at the top. The keeper left \1Cffd000\1three keys\1Cffffff\1 "
+      "under the stair: one of them opens the door.";
   std::string plain;
   for (size_t i = 0; i < marked.size(); ++i) {
     if (marked[i] != 1) {
