@@ -14,12 +14,58 @@
 TableauFrame* gScene = 0;
 std::map<std::string, Texture*> gTextures;
 
+namespace {
+
+// Consecutive sprites are drawn as one run: texturing, the colour and the texture's filter and
+// wrap modes are set when a run starts or changes texture rather than for every sprite, so that
+// OpenGL gets their quads as one batch instead of one draw each. Every other scene object ends
+// the run before it draws, and the scene root ends it after its last child, so outside a run
+// texturing is off as everywhere else.
+const Texture* gRunTexture = 0;
+
+void SetRepeat(int mode) {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode);
+}
+
+void DrawInRun(const Texture* texture) {
+  if (texture == gRunTexture) return;
+  if (gRunTexture)
+    SetRepeat(GL_REPEAT);
+  else
+    SetColor(kWhite);
+  BindTexture(texture);
+  // Sprites magnify without smoothing.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  SetRepeat(GL_CLAMP);
+  gRunTexture = texture;
+}
+
+void EndSpriteRun() {
+  if (!gRunTexture) return;
+  SetRepeat(GL_REPEAT);
+  glDisable(GL_TEXTURE_2D);
+  gRunTexture = 0;
+}
+
+}  // namespace
+
+void SceneTableau::Render() {
+  TableauFrame::Render();
+  EndSpriteRun();
+}
+
 float ScreenX(float x) { return window()->GetWidth() * (x / 750.0f); }
 float ScreenY(float y) { return window()->GetHeight() * (y / 1000.0f); }
 
 Fader::Fader() : Destroyable(nullptr, Color(0, 0, 0, 0)) {}
 
 void Fader::SetOpacity(float opacity) { SetColor(Color(0, 0, 0, opacity)); }
+
+void Fader::Render() {
+  EndSpriteRun();
+  SolidBoxFrame::Render();
+}
 
 namespace {
 
@@ -34,6 +80,11 @@ void Text::SetText(const std::string& text) { FancyTextFrame::SetText(kWhiteTag 
 
 void Text::Move(float x, float y) { gScene->SetChildPosition(GetSceneId(), x / 750.0f, y / 1000.0f); }
 
+void Text::Render() {
+  EndSpriteRun();
+  FancyTextFrame::Render();
+}
+
 void Circle::Move(float x, float y, float radius) {
   x_ = x;
   y_ = y;
@@ -41,6 +92,7 @@ void Circle::Move(float x, float y, float radius) {
 }
 
 void Circle::Render() {
+  EndSpriteRun();
   SetColor(kWhite);
   // Pairs of vertices make the dashes; the 73rd, at 360 degrees, has no partner and draws nothing.
   glBegin(GL_LINES);
@@ -75,14 +127,13 @@ void Sprite::Move(float x1, float y1, float x2, float y2) {
 }
 
 void Sprite::Render() {
-  BindTexture(texture_);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  DrawInRun(texture_);
   float u = (float)texture_->GetWidth() / texture_->GetInternalWidth();
   float v = (float)texture_->GetHeight() / texture_->GetInternalHeight();
   bool mirrored = x2_ < x1_;
   // The quad spans both corners whichever comes first; only u follows their order.
-  RenderTexture((int)ScreenX(x1_), (int)ScreenY(y1_), (int)ScreenX(x2_), (int)ScreenY(y2_), mirrored ? u : 0, 0,
-                mirrored ? 0 : u, v, true, texture_, kWhite);
+  DrawTexturedQuad((int)ScreenX(x1_), (int)ScreenY(y1_), (int)ScreenX(x2_), (int)ScreenY(y2_), mirrored ? u : 0, 0,
+                   mirrored ? 0 : u, v);
 }
 
 void ReleaseCachedTextures() {

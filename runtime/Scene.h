@@ -19,6 +19,12 @@ extern TableauFrame* gScene;
 // Image name -> the texture loaded for it; owning, emptied of its textures only at shutdown.
 extern std::map<std::string, Texture*> gTextures;
 
+// The scene root's kind: a tableau that also ends the sprites' drawing run after its children.
+class SceneTableau : public TableauFrame {
+ public:
+  void Render() override;
+};
+
 // Logical coordinates to window pixels at the window's current size.
 float ScreenX(float x);
 float ScreenY(float y);
@@ -51,6 +57,7 @@ class Fader : public Destroyable<SolidBoxFrame> {
   Fader();
   // 0 leaves the scene as it is, 1 paints it black; not clamped.
   void SetOpacity(float opacity);
+  void Render() override;
 };
 
 // Marked-up text in the default text style, opaque white unless the markup says otherwise,
@@ -61,6 +68,7 @@ class Text : public Destroyable<FancyTextFrame> {
   // Marks the size dirty only when the text changes.
   void SetText(const std::string& text);
   void Move(float x, float y);
+  void Render() override;
 };
 
 // A dashed white outline: 36 dashes of 5 degrees with 5-degree gaps, the first starting at the

@@ -74,7 +74,7 @@ void RunGame(const char* title, int width, int height, int argc, char** argv) {
   Font* font = GradientFont::Load(font_stream, 1.0f, 0.5f, {-0.3f}, {1.0f});
   CHECK(font);
   InitDefaultFrameStyle(font);
-  gScene = new TableauFrame;
+  gScene = new SceneTableau;
   window()->AddFrame(new FocusFrame(gScene), 0.5f, 0.5f, 0.5f, 0.5f, 0);
 
   if (!RunWrapper(gLua, "data/wrap.lua") && !RunWrapper(gLua, "zemble/wrap.lua"))

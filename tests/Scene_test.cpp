@@ -37,7 +37,23 @@ struct Shot {
     return (uint32_t)p[0] << 16 | p[1] << 8 | p[2];
   }
   int Red(int x, int y) const { return rgb[((size_t)y * width + x) * 3]; }
+  // The rectangle x1 .. x2, y1 .. y2 (exclusive) as a picture of its own.
+  Shot Crop(int x1, int y1, int x2, int y2) const {
+    Shot part;
+    part.width = x2 - x1;
+    part.height = y2 - y1;
+    for (int y = y1; y < y2; ++y)
+      part.rgb.insert(part.rgb.end(), rgb.begin() + ((size_t)y * width + x1) * 3, rgb.begin() + ((size_t)y * width + x2) * 3);
+    return part;
+  }
 };
+
+// Every channel within `tolerance`.
+bool ColorNear(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift = 0; shift < 24; shift += 8)
+    if (abs((int)((a >> shift) & 255) - (int)((b >> shift) & 255)) > tolerance) return false;
+  return true;
+}
 
 Shot ReadShot(const GameResult& r, const std::string& name) {
   Shot shot;
@@ -308,4 +324,39 @@ TEST(Scene, GameFontThatDoesNotLoadStopsTheStart) {
   EXPECT_EQ(r.exit_code, 1) << r.out;
   EXPECT_TRUE(std::regex_search(r.out, std::regex("Error at [^\n]*core\\.cpp:[0-9]+ - font\n"))) << r.out;
   EXPECT_EQ(r.Find("main ran"), -1);
+}
+
+TEST(Scene, EveryKindDrawsRightAfterEveryOther) {
+  // Sprites of two pictures interleaved with the other kinds in one layer, in drawing order,
+  // all but the last under a fader at 0.5; the same picture before and after each other kind.
+  GameResult r = RunScene(
+      "local objects = {}\n"
+      "local function add(o) objects[#objects + 1] = o; return o end\n"
+      "add(Sprite_Make('red')):Move(0, 0, 100, 100)\n"
+      "add(Circle_Make()):Move(375, 500, 100)\n"
+      "add(Sprite_Make('red')):Move(650, 0, 750, 100)\n"
+      "add(Text_Make('HHHH')):Move(375, 800)\n"
+      "add(Sprite_Make('red')):Move(650, 900, 750, 1000)\n"
+      "add(Sprite_Make('green')):Move(0, 900, 100, 1000)\n"
+      "add(Fader_Make()):SetOpacity(0.5)\n"
+      "add(Sprite_Make('green')):Move(300, 0, 400, 100)\n"
+      "function step(n) grab('mixed.ppm'); TriggerExit() end\n",
+      {{"data/red.png", PictureFile(1, {kR})}, {"data/green.png", PictureFile(1, {kG})}});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  Shot shot = ReadShot(r, "mixed.ppm");
+  ASSERT_EQ(shot.width, 560);
+  const uint32_t half_red = 0x800000, half_green = 0x008000;
+  EXPECT_PRED3(ColorNear, shot.At(30, 30), half_red, 1);
+  EXPECT_PRED3(ColorNear, shot.At(530, 30), half_red, 1);
+  EXPECT_PRED3(ColorNear, shot.At(530, 730), half_red, 1);
+  EXPECT_PRED3(ColorNear, shot.At(30, 730), half_green, 1);
+  EXPECT_EQ(shot.At(260, 30), kG) << "above the fader";
+  EXPECT_EQ(shot.At(200, 200), 0u);
+  // The circle and the text keep their own colours: gray, not tinted by a sprite's picture.
+  Ink circle = FindInk(shot.Crop(275, 440, 295, 460));
+  EXPECT_GT(circle.count, 0);
+  EXPECT_TRUE(circle.gray);
+  Ink text = FindInk(shot.Crop(230, 580, 330, 620));
+  EXPECT_GT(text.count, 20);
+  EXPECT_TRUE(text.gray);
 }
