@@ -101,6 +101,9 @@ void FillRectangle(int x1, int y1, int x2, int y2);
 void FillRectangle(int x1, int y1, int x2, int y2, const Color& color);
 void RenderTexture(int x1, int y1, int x2, int y2, float s1, float t1, float s2, float t2, bool clamp,
                    const Texture* texture, const Color& color);
+// The quad of RenderTexture alone, in whatever colour and texture state is current: for callers
+// that draw many quads with one state.
+void DrawTexturedQuad(int x1, int y1, int x2, int y2, float s1, float t1, float s2, float t2);
 // The whole picture, stretched; its padding stays out.
 void RenderTexture(int x1, int y1, int x2, int y2, const Texture* texture, const Color& color);
 // The picture repeated at its own size from the top-left corner.

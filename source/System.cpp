@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Base.h"
+#include "DefaultStyle.h"
 #include "Font.h"
 #include "Os.h"
 #include "QuibWindow.h"
@@ -33,6 +34,8 @@ void System::Init() {
   Os::Init(start_time);
   gSystem = new System(start_time);
   atexit(Destroy);
+  // Without a font until the game installs the style again with its own.
+  InitDefaultFrameStyle(0);
   SetLogFormatter(FrameLogFormatter);
   SetFatalErrorHandler(MessageBoxFatalErrorHandler);
 }
@@ -63,6 +66,7 @@ System::~System() {
   delete sound_manager_;
   delete window_;
   ShutDownFontLibrary();
+  ClearDefaultFrameStyle();
   Os::ShutDown();
 }
 
