@@ -6,8 +6,10 @@
 #include <string>
 
 #include "Base.h"
+#include "Input.h"
 #include "QuibWindow.h"
 #include "System.h"
+#include "debug.h"
 #include "lauxlib.h"
 #include "lua.h"
 #include "lualib.h"
@@ -34,7 +36,29 @@ int Print(lua_State* L) {
 
 void TriggerExit() { window()->Destroy(); }
 
+bool WasKeyPressed_Frame(const std::string& id) {
+  const KeyState* state = input()->GetKeyState(KeyFromId(id));
+  return state && state->was_pressed_frame;
+}
+
+bool IsKeyDownFrame(const std::string& id) {
+  const KeyState* state = input()->GetKeyState(KeyFromId(id));
+  return state && state->is_down_frame;
+}
+
 }  // namespace
+
+Key KeyFromId(const std::string& id) {
+  if (id == "arrow_left") return KeyboardKey(kKeyLeft);
+  if (id == "arrow_right") return KeyboardKey(kKeyRight);
+  if (id == "arrow_up") return KeyboardKey(kKeyUp);
+  if (id == "arrow_down") return KeyboardKey(kKeyDown);
+  if (id == "enter") return KeyboardKey(kKeyEnter);
+  CHECK(id.size() > 0);
+  // Printable keys are indexed by their character, letters by the lower-case one, so a name
+  // is its first character: "z" and "zebra" are the same key, and "Enter" names none.
+  return KeyboardKey((signed char)id[0]);
+}
 
 void InstallPrint(lua_State* L) {
   lua_pushcfunction(L, Print);
@@ -42,5 +66,7 @@ void InstallPrint(lua_State* L) {
 }
 
 void RegisterScriptInterface(lua_State* L) {
-  luabind::module(L)[luabind::def("TriggerExit", &TriggerExit)];
+  luabind::module(L)[luabind::def("TriggerExit", &TriggerExit),
+                     luabind::def("WasKeyPressed_Frame", &WasKeyPressed_Frame),
+                     luabind::def("IsKeyDownFrame", &IsKeyDownFrame)];
 }

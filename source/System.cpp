@@ -6,6 +6,7 @@
 
 #include "Base.h"
 #include "Font.h"
+#include "Key.h"
 #include "Os.h"
 #include "QuibWindow.h"
 
@@ -30,6 +31,7 @@ void System::Init() {
   Os::Init();
   gSystem = new System;
   atexit(Destroy);
+  InitDerivedKeys();
   SetLogFormatter(FrameLogFormatter);
   SetFatalErrorHandler(MessageBoxFatalErrorHandler);
 }
