@@ -3,7 +3,11 @@
 // presses. The peer is a bare SDL loop (poll events, clear, swap) seeing the same events on its
 // own window in the same run: the floor any loop on this display has.
 //
-// Run with an X server, e.g. xvfb-run -s "-screen 0 1280x1024x24" build/bench_input_latency
+// Xvfb reports no refresh rate, so the hub's pacing has no period to wait for and the loops spin;
+// an argument in Hz makes both loops wait for an emulated retrace before each frame instead, as
+// a swap with vertical sync would on a real display.
+//
+// Run with an X server, e.g. xvfb-run -s "-screen 0 1280x1024x24" build/bench_input_latency 60
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -17,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "Base.h"
 #include "Input.h"
 #include "Os.h"
 #include "QuibWindow.h"
@@ -25,6 +30,16 @@
 namespace {
 
 const int kPresses = 100;
+int gRetraceHz = 0;
+
+// Waits for the next emulated retrace, if any.
+void Retrace() {
+  if (gRetraceHz == 0) return;
+  long long period_us = 1000000 / gRetraceHz;
+  long long now_us = (long long)SDL_GetPerformanceCounter() * 1000000 / SDL_GetPerformanceFrequency();
+  long long wait_us = period_us - now_us % period_us;
+  Os::Sleep((int)((wait_us + 999) / 1000));
+}
 
 std::string Shell(const std::string& command) {
   std::string out;
@@ -112,7 +127,8 @@ int Median(std::vector<int> v) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) gRetraceHz = atoi(argv[1]);
   setenv("SDL_VIDEODRIVER", "x11", 1);
   setenv("TARNWICK_UNATTENDED", "1", 1);
   System::Init();
@@ -120,6 +136,7 @@ int main() {
   window()->SetVSync(true);
   if (!window()->Create(560, 750, false, QuibWindowSettings())) return 1;
   std::vector<int> game = Measure("latency-game", []() {
+    Retrace();
     system()->Think();
     return input()->IsKeyDown(KeyboardKey('a'));
   });
@@ -130,6 +147,7 @@ int main() {
   SDL_GL_SetSwapInterval(1);
   bool bare_down = false;
   std::vector<int> peer = Measure("latency-bare", [&]() {
+    Retrace();
     SDL_Event event;
     while (SDL_PollEvent(&event))
       if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && event.key.keysym.sym == SDLK_a)
@@ -142,6 +160,7 @@ int main() {
   SDL_DestroyWindow(bare);
 
   int g = Median(game), p = Median(peer);
+  printf("retrace: %s\n", gRetraceHz ? Format("emulated %d Hz", gRetraceHz).c_str() : "none (the display's own)");
   printf("input latency, median of %zu presses: %d ms (bare SDL loop: %d ms of %zu; ratio %.2f)\n", game.size(), g,
          p, peer.size(), p > 0 ? (double)g / p : 0.0);
   printf("game frame rate during the run: %.1f fps\n", system()->GetFps());
