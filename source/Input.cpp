@@ -304,7 +304,9 @@ void Input::RefreshJoysticks(bool* reset, int dt) {
     joystick_refresh_timer_ += dt;
     return;
   }
-  if (is_joystick_refresh_requested_ && window_->IsCreated()) {
+  // Without a platform window there is nothing to enumerate yet.
+  if (!window_->IsCreated()) return;
+  if (is_joystick_refresh_requested_) {
     Os::RefreshJoysticks(window_->GetOsData());
     int n = Os::GetNumJoysticks(window_->GetOsData());
     if (n != (int)joystick_states_.size()) {

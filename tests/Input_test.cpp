@@ -1,8 +1,8 @@
 // Key names and characters, derived keys, and the input object's replay of input records into
 // key states and key events, in this process with records made by the test (the real
 // window's records come from X in platform_x_test).
+#include <SDL.h>
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -379,4 +379,84 @@ TEST(DerivedKeys, BindingsAndTheirChecks) {
   ConfigureGuiKeys(true, true, false);
   EXPECT_EQ(GetDerivedKeyBindings(kGuiKeyConfirm).size(), 2u);
   EXPECT_EQ(GetDerivedKeyBindings(kKeyEitherAlt).size(), 2u) << "the fixed keys keep their bindings";
+}
+
+// Relies on the joystick enumeration of the input's first step with a window, so the
+// virtual joystick is attached before the window is made (each test runs in a process of its
+// own under ctest).
+TEST(Joysticks, AxesPastTheDeadZoneAndButtonsPressAnyJoystickAndGuiKeys) {
+  StartSystem();
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
+  ASSERT_GE(SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 32, 4), 0);
+  if (!window()->IsCreated()) {
+    ASSERT_TRUE(window()->Create(128, 128, false, QuibWindowSettings()));
+  }
+  EventLog log;
+  log.StartListening();
+  int t = system()->GetTime() + 1000;
+  auto frame = [&](std::vector<OsKeyEvent> records) {
+    t += 100;
+    records.push_back(OsKeyEvent());
+    for (OsKeyEvent& r : records) r.time = t;
+    input()->Step(false, 0, records);
+  };
+  frame({});
+  ASSERT_EQ(input()->GetNumJoysticks(), 1);
+  ConfigureGuiKeys(false, false, true);
+  Key right = JoystickAxisKey(0, 0, true), any_right(kJoystickStickRight, kDeviceAnyJoystick);
+  frame({Record(right, 0.2f)});
+  EXPECT_FALSE(input()->IsKeyDown(right)) << "20 % is inside the dead zone";
+  frame({Record(right, 0.6f)});
+  EXPECT_FLOAT_EQ(input()->GetKeyPressAmount(right), 0.5f);
+  EXPECT_FLOAT_EQ(input()->GetKeyPressAmount(any_right), 0.5f);
+  EXPECT_TRUE(input()->IsKeyDown(kGuiKeyRight));
+  frame({Record(right, 0), Record(JoystickButtonKey(0, 0), 1), Record(JoystickButtonKey(0, 0), 0)});
+  EXPECT_FALSE(input()->IsKeyDown(any_right));
+  EXPECT_TRUE(input()->WasKeyPressed(kGuiKeyConfirm, false));
+  ConfigureGuiKeys(true, true, false);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{
+                           "200 Press Joystick #1 right, Joystick right, Gui right, Gui select next",
+                           "300 Release Joystick #1 right, Joystick right, Gui right, Gui select next",
+                           "300 Press Joystick #1 button #1, Joystick button #1, Gui confirm",
+                           "300 Release Joystick #1 button #1, Joystick button #1, Gui confirm",
+                       }));
+}
+
+namespace {
+
+// On its second step, has the platform deliver key events to the window, or closes it.
+class EventSource : public QuibFrame {
+ public:
+  explicit EventSource(std::vector<SDL_Scancode> downs_then_ups) : codes_(downs_then_ups) {}
+  void Render() override {}
+  void Think(int) override {
+    if (++steps_ != 2) return;
+    if (codes_.empty()) window()->Destroy();
+    for (size_t i = 0; i < codes_.size(); ++i) {
+      SDL_Event event = {};
+      event.type = i < codes_.size() / 2 ? SDL_KEYDOWN : SDL_KEYUP;
+      event.key.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+      event.key.keysym.scancode = codes_[i];
+      SDL_PushEvent(&event);
+    }
+  }
+
+ private:
+  std::vector<SDL_Scancode> codes_;
+  int steps_ = 0;
+};
+
+}  // namespace
+
+TEST(WaitForKeyPress, RunsFramesUntilAnAcceptedKeyAndStopsWhenTheWindowCloses) {
+  StartSystem();
+  if (!window()->IsCreated()) {
+    ASSERT_TRUE(window()->Create(128, 128, false, QuibWindowSettings()));
+  }
+  window()->AddFrame(
+      new EventSource({SDL_SCANCODE_LSHIFT, SDL_SCANCODE_W, SDL_SCANCODE_W, SDL_SCANCODE_LSHIFT}), 0, 0, 0, 0, 0);
+  EXPECT_EQ(input()->WaitForKeyPress(false, false, false), KeyboardKey('w')) << "Shift is a modifier, not asked";
+  window()->ClearFrames();
+  window()->AddFrame(new EventSource({}), 0, 0, 0, 0, 0);
+  EXPECT_EQ(input()->WaitForKeyPress(true, true, true), kNoKey);
 }
