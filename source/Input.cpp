@@ -214,7 +214,7 @@ Key Input::GetKeyPress(bool mouse_buttons, bool modifiers, bool motion) const {
   return kNoKey;
 }
 
-Key Input::WaitForKeyPress(bool mouse_buttons, bool modifiers, bool motion) const {
+Key Input::WaitForKeyPress(bool mouse_buttons, bool modifiers, bool motion) {
   system()->Think();
   // A closed window sends no more keys.
   while (window_->IsCreated()) {

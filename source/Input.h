@@ -93,7 +93,7 @@ class Input {
   // keys; derived and any-joystick keys never), or kNoKey.
   Key GetKeyPress(bool mouse_buttons, bool modifiers, bool motion) const;
   // Runs frames until GetKeyPress gives a key; kNoKey when the window closes meanwhile.
-  Key WaitForKeyPress(bool mouse_buttons, bool modifiers, bool motion) const;
+  Key WaitForKeyPress(bool mouse_buttons, bool modifiers, bool motion);
 
   // The per-frame step on the records the Os layer queued since the last one: `reset`
   // (window recreated, focus lost or changed) releases every key and drops the records.
