@@ -274,8 +274,8 @@ TEST_F(XvfbTest, ScriptKeyPollsFollowRealKeys) {
       "  if WasKeyPressed_Frame('s') then\n"
       // A long frame: the x key goes down and up before the next one.
       "    mark('stalling')\n"
-      "    local t = os.clock()\n"
-      "    while os.clock() - t < 3 do end\n"
+      "    local t = os.time()\n"
+      "    while os.time() - t < 3 do end\n"
       "  end\n"
       "  if WasKeyPressed_Frame('q') then\n"
       "    print(string.format('pressed %d down %d capital %d zmismatch %d z %d xpressed %d xdown %d',\n"
@@ -313,7 +313,7 @@ TEST_F(XvfbTest, ScriptKeyPollsFollowRealKeys) {
     usleep(3500000);
     Shell("xdotool key q");
     // Should the game not end on its own, close it.
-    for (int i = 0; i < 1000 && !finished; ++i) usleep(10000);
+    for (int i = 0; i < 4000 && !finished; ++i) usleep(10000);
     if (!finished) SendCloseRequest(display_, id);
   });
   GameResult r = RunGame({{"data/wrap.lua", kWrap}, {"main.lua", main_lua}}, {},
