@@ -33,6 +33,14 @@ tarnwick_fuzz_target(image
 tarnwick_fuzz_target(kvdata SOURCES ${TARNWICK_FUZZ_SUPPORT_SOURCES} LIBS Boost::boost)
 tarnwick_fuzz_target(flags SOURCES ${TARNWICK_FUZZ_SUPPORT_SOURCES} LIBS Boost::boost)
 tarnwick_fuzz_target(stream SOURCES ${PROJECT_SOURCE_DIR}/source/InputStream.cpp)
+tarnwick_fuzz_target(convert SOURCES ${PROJECT_SOURCE_DIR}/source/Utils.cpp)
+# The markup needs fonts, frames and a window: the whole game library, instrumented.
+file(GLOB TARNWICK_FUZZ_GAME_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/source/*.cpp)
+list(REMOVE_ITEM TARNWICK_FUZZ_GAME_SOURCES ${PROJECT_SOURCE_DIR}/source/Base.cpp)
+tarnwick_fuzz_target(markup
+  SOURCES ${TARNWICK_FUZZ_GAME_SOURCES}
+  LIBS PkgConfig::SDL2 PkgConfig::SDL2_MIXER PkgConfig::FREETYPE OpenGL::GL OpenGL::GLU PNG::PNG JPEG::JPEG
+       Threads::Threads ${CMAKE_DL_LIBS})
 
 get_property(TARNWICK_FUZZ_ALL GLOBAL PROPERTY TARNWICK_FUZZ_TARGETS)
 add_custom_target(fuzz_targets DEPENDS ${TARNWICK_FUZZ_ALL})
