@@ -37,7 +37,9 @@ function Play.new(on_over)
     x = Stage.width / 2, y = 820, left = false, safe = 0, t = 0,
     body = Stage.flap({ "firefly1", "firefly2" }, 72, 54, L.player, 16),
     halo = Stage.sprite("halo", L.glow),
+    shield = Stage.circle(L.ring),
   }
+  g.player.shield:Hide()
   g.score_text = Stage.text(L.hud, "", 150, 42)
   g.wave_text = Stage.text(L.hud, "", Stage.width / 2, 42)
   g.hearts = {}
@@ -231,6 +233,7 @@ function Play:hurt()
   Stage.ring(self.tasks, p.x, p.y, 10, 260, 0.9)
   p.body:release()
   Stage.release(p.halo)
+  Stage.release(p.shield)
   self.on_over(self.score, self.wave)
 end
 
@@ -244,8 +247,14 @@ function Play:move_player(dt)
   if dx ~= 0 then p.left = dx < 0 end
   p.t = p.t + dt
   p.safe = math.max(0, p.safe - dt)
-  -- While safe the firefly blinks.
+  -- While safe the firefly blinks inside a ring.
   p.body:set_visible(p.safe == 0 or math.floor(p.safe * 10) % 2 == 0)
+  if p.safe > 0 then
+    p.shield:Show()
+    p.shield:Move(p.x, p.y, 56 + 6 * math.sin(p.t * 12))
+  else
+    p.shield:Hide()
+  end
   p.body:place(p.x, p.y, p.left, dt)
   local glow = 170 + 20 * math.sin(p.t * 5)
   Stage.place(p.halo, p.x, p.y, glow, glow)
