@@ -15,9 +15,10 @@ local screen        -- the current screen: its tasks and its per-frame step
 local changing = false
 local best = 0
 
--- Fades the curtain in, swaps the screen behind it and fades it out again.
+-- Fades the curtain in, swaps the screen behind it and fades it out again. False while a
+-- change is already under way.
 local function change_to(make)
-  if changing then return end
+  if changing then return false end
   changing = true
   Stage.ambient:spawn(function()
     tween(0.35, function(p) Stage.curtain:SetOpacity(p) end)
@@ -27,9 +28,19 @@ local function change_to(make)
     tween(0.5, function(p) Stage.curtain:SetOpacity(1 - p) end)
     changing = false
   end)
+  return true
 end
 
 local start_game
+
+-- Enter starts a new game; true when it did.
+local function enter_starts_game()
+  if WasKeyPressed_Frame("enter") and change_to(start_game) then
+    PlaySound("start")
+    return true
+  end
+  return false
+end
 
 local function title_screen()
   print("demo: title")
@@ -87,10 +98,7 @@ local function title_screen()
 
   function s.step(dt)
     s.tasks:update(dt)
-    if WasKeyPressed_Frame("enter") then
-      PlaySound("start")
-      change_to(start_game)
-    end
+    enter_starts_game()
   end
   return s
 end
@@ -120,11 +128,7 @@ function start_game()
   function s.step(dt)
     s.game:step(dt)
     s.tasks:update(dt)
-    if s.ready and WasKeyPressed_Frame("enter") then
-      s.ready = false
-      PlaySound("start")
-      change_to(start_game)
-    end
+    if s.ready and enter_starts_game() then s.ready = false end
   end
   return s
 end

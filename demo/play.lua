@@ -283,6 +283,14 @@ local function near(ax, ay, bx, by, r)
   return dx * dx + dy * dy < r * r
 end
 
+-- An enemy shot, or a wisp touched: a sound, a ring, its points.
+function Play:collect(e, sound, hex)
+  PlaySound(sound)
+  Stage.ring(self.tasks, e.x, e.y, 10, 100, 0.4)
+  self:add_score(e.kind.points, e.x, e.y - 30, hex)
+  self:remove(e)
+end
+
 function Play:collide()
   local p = self.player
   for _, e in ipairs(self.enemies) do
@@ -291,20 +299,14 @@ function Play:collide()
       if near(e.x, e.y, p.x, p.y, e.kind.radius + 24) then
         self.lives = math.min(kMaxLives, self.lives + 1)
         self:show_lives()
-        PlaySound("bonus")
-        Stage.ring(self.tasks, e.x, e.y, 30, 120, 0.5)
-        self:add_score(e.kind.points, e.x, e.y - 40, "a8ffb0")
-        self:remove(e)
+        self:collect(e, "bonus", "a8ffb0")
       end
       continue
     end
     for _, s in ipairs(self.sparks) do
       if s.hit or not near(e.x, e.y, s.x, s.y, e.kind.radius + 10) then continue end
       s.hit = true
-      PlaySound("pop")
-      Stage.ring(self.tasks, e.x, e.y, 10, 90, 0.35)
-      self:add_score(e.kind.points, e.x, e.y - 30, "ffe066")
-      self:remove(e)
+      self:collect(e, "pop", "ffe066")
       break
     end
     if not e.dead and p.safe == 0 and near(e.x, e.y, p.x, p.y, e.kind.radius + 20) then
