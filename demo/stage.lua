@@ -163,6 +163,7 @@ end
 -- The scenery every screen shares: the night sky over the tarn, glints on the water, reeds at
 -- both edges (one side the mirror image of the other), and two faders: one that dims the game
 -- under the game-over text and the curtain that hides screen changes.
+-- Scene objects leave the picture when the collector frees them, so the scenery is held here.
 function Stage.build_scenery()
   local sky = Sprite_Make("night")
   sky:SetLayer(L.backdrop)
@@ -174,6 +175,7 @@ function Stage.build_scenery()
   local reeds_right = Sprite_Make("reeds")
   reeds_right:SetLayer(L.reeds)
   reeds_right:Move(760, 720, 580, 1000)
+  Stage.scenery = { sky, reeds_left, reeds_right }
 
   for i = 1, 7 do
     local g = Sprite_Make("glint")
