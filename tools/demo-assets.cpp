@@ -262,7 +262,7 @@ void Bat(const std::string& name, bool wings_up) {
 
 void Spark() {
   Canvas c(8, 20);
-  c.Fill(Ellipse(4, 10, 4, 10), Glow(4, 10, 4, 10, Rgb(255, 255, 240), Rgb(255, 170, 40), 0.6f));
+  c.Fill(Ellipse(4, 10, 4, 10), Glow(4, 10, 4, 10, Rgb(255, 255, 245), Rgb(255, 220, 90), 0.35f));
   c.Save("spark");
 }
 
@@ -331,7 +331,7 @@ void Night() {
       }
     }
   }
-  const float mx = 212, my = 62;
+  const float mx = 236, my = 44;
   c.Fill(Circle(mx, my, 48), Glow(mx, my, 48, 48, Rgb(255, 240, 200, 0.35f), Rgb(200, 160, 220, 0), 2));
   c.Fill(Circle(mx, my, 17), Glow(mx - 6, my - 6, 30, 30, Rgb(255, 252, 230), Rgb(230, 215, 170), 0));
   c.Fill(Circle(mx + 5, my + 4, 4), Rgb(215, 200, 160, 0.6f));
