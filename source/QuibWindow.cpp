@@ -11,7 +11,6 @@
 #include "Input.h"
 #include "OpenGl.h"
 #include "Os.h"
-#include "System.h"
 
 void ChooseValidWindowSize(const QuibWindowSettings& settings, int* width, int* height) {
   float w = (float)*width, h = (float)*height;
@@ -161,6 +160,10 @@ void QuibWindow::SetVSync(bool vsync) {
 
 int QuibWindow::Think(int dt) {
   if (!is_created_) return 0;
+  if (Os::IsCloseRequested(os_data_)) {
+    Destroy();
+    return 0;
+  }
   if (!vsync_applied_) {
     Os::SetVSync(os_data_, vsync_);
     vsync_applied_ = true;
@@ -207,7 +210,11 @@ int QuibWindow::Think(int dt) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   root_->Render();
-  int before = system()->GetTime();
+  // A swap of an off-screen (pbuffer) surface does nothing, not even submit the frame: without
+  // the flush a software renderer queues every frame's drawing until the context goes, and the
+  // game's exit waits for all of them.
+  glFlush();
+  int before = Os::GetTime();
   Os::SwapBuffers(os_data_);
-  return system()->GetTime() - before;
+  return Os::GetTime() - before;
 }
