@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Base.h"
+#include "Input.h"
 #include "InputStream.h"
 #include "QuibWindow.h"
 #include "Scene.h"
@@ -78,7 +79,29 @@ void SetLayer(T& object, int depth) {
   object.SetLayer(depth);
 }
 
+bool WasKeyPressed_Frame(const std::string& id) {
+  const KeyState* state = input()->GetKeyState(KeyFromId(id));
+  return state && state->was_pressed_frame;
+}
+
+bool IsKeyDownFrame(const std::string& id) {
+  const KeyState* state = input()->GetKeyState(KeyFromId(id));
+  return state && state->is_down_frame;
+}
+
 }  // namespace
+
+Key KeyFromId(const std::string& id) {
+  if (id == "arrow_left") return KeyboardKey(kKeyLeft);
+  if (id == "arrow_right") return KeyboardKey(kKeyRight);
+  if (id == "arrow_up") return KeyboardKey(kKeyUp);
+  if (id == "arrow_down") return KeyboardKey(kKeyDown);
+  if (id == "enter") return KeyboardKey(kKeyEnter);
+  CHECK(id.size() > 0);
+  // Printable keys are indexed by their character, letters by the lower-case one, so a name
+  // is its first character: "z" and "zebra" are the same key, and "Enter" names none.
+  return KeyboardKey((signed char)id[0]);
+}
 
 void InstallPrint(lua_State* L) {
   lua_pushcfunction(L, Print);
@@ -92,6 +115,8 @@ void RegisterScriptInterface(lua_State* L) {
   luabind::module(L)[
       luabind::def("TriggerExit", &TriggerExit),
       luabind::def("PlaySound", &PlaySound),
+      luabind::def("WasKeyPressed_Frame", &WasKeyPressed_Frame),
+      luabind::def("IsKeyDownFrame", &IsKeyDownFrame),
       class_<Fader>("Fader_Make")
           .def(constructor<>())
           .def("SetOpacity", &Fader::SetOpacity)

@@ -7,6 +7,7 @@
 #include "Base.h"
 #include "DefaultStyle.h"
 #include "Font.h"
+#include "Key.h"
 #include "Os.h"
 #include "QuibWindow.h"
 #include "Sound.h"
@@ -34,6 +35,7 @@ void System::Init() {
   Os::Init(start_time);
   gSystem = new System(start_time);
   atexit(Destroy);
+  InitDerivedKeys();
   // Without a font until the game installs the style again with its own.
   InitDefaultFrameStyle(0);
   SetLogFormatter(FrameLogFormatter);
