@@ -8,13 +8,13 @@ tarnwick_test_program(frames_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/DefaultStyle_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/GlFixture.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ImageFixtures.cpp
-  LIBS tarnwick_game tarnwick_gamerun OpenGL::GL
+  LIBS tarnwick_game tarnwick_gamerun
   DISCOVER PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;TARNWICK_UNATTENDED=1")
 target_include_directories(frames_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
 add_library(grab MODULE ${CMAKE_CURRENT_SOURCE_DIR}/native/grab.c)
 target_include_directories(grab PRIVATE ${TARNWICK_LUA_DIR}/src)
-target_compile_options(grab PRIVATE ${TARNWICK_WARNINGS})
+target_link_libraries(grab PRIVATE tarnwick_warnings)
 target_link_libraries(grab PRIVATE OpenGL::GL)
 set_target_properties(grab PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/native)
 
