@@ -12,6 +12,7 @@
 #include "Input.h"
 #include "InputStream.h"
 #include "QuibWindow.h"
+#include "Scene.h"
 #include "Sound.h"
 #include "System.h"
 #include "debug.h"
@@ -41,16 +42,6 @@ int Print(lua_State* L) {
 
 void TriggerExit() { window()->Destroy(); }
 
-bool WasKeyPressed_Frame(const std::string& id) {
-  const KeyState* state = input()->GetKeyState(KeyFromId(id));
-  return state && state->was_pressed_frame;
-}
-
-bool IsKeyDownFrame(const std::string& id) {
-  const KeyState* state = input()->GetKeyState(KeyFromId(id));
-  return state && state->is_down_frame;
-}
-
 // Sound name -> sample, filled on the first PlaySound of a name and kept until exit, so each
 // file is read at most once.
 std::map<std::string, SoundSample*> sounds;
@@ -74,6 +65,30 @@ void PlaySound(const std::string& sname) {
   gPlaying.push_back(sample->Play(false, false));
 }
 
+// The methods every scene object shares, bound per class so that luabind needs no base classes.
+template <class T>
+void Hide(T& object) {
+  object.Hide();
+}
+template <class T>
+void Show(T& object) {
+  object.Show();
+}
+template <class T>
+void SetLayer(T& object, int depth) {
+  object.SetLayer(depth);
+}
+
+bool WasKeyPressed_Frame(const std::string& id) {
+  const KeyState* state = input()->GetKeyState(KeyFromId(id));
+  return state && state->was_pressed_frame;
+}
+
+bool IsKeyDownFrame(const std::string& id) {
+  const KeyState* state = input()->GetKeyState(KeyFromId(id));
+  return state && state->is_down_frame;
+}
+
 }  // namespace
 
 Key KeyFromId(const std::string& id) {
@@ -94,7 +109,37 @@ void InstallPrint(lua_State* L) {
 }
 
 void RegisterScriptInterface(lua_State* L) {
-  luabind::module(L)[luabind::def("TriggerExit", &TriggerExit), luabind::def("PlaySound", &PlaySound),
-                     luabind::def("WasKeyPressed_Frame", &WasKeyPressed_Frame),
-                     luabind::def("IsKeyDownFrame", &IsKeyDownFrame)];
+  using luabind::class_;
+  using luabind::constructor;
+  // The objects are made by the interpreter and deleted by its collector or when it closes.
+  luabind::module(L)[
+      luabind::def("TriggerExit", &TriggerExit),
+      luabind::def("PlaySound", &PlaySound),
+      luabind::def("WasKeyPressed_Frame", &WasKeyPressed_Frame),
+      luabind::def("IsKeyDownFrame", &IsKeyDownFrame),
+      class_<Fader>("Fader_Make")
+          .def(constructor<>())
+          .def("SetOpacity", &Fader::SetOpacity)
+          .def("Hide", &Hide<Fader>)
+          .def("Show", &Show<Fader>)
+          .def("SetLayer", &SetLayer<Fader>),
+      class_<Circle>("Circle_Make")
+          .def(constructor<>())
+          .def("Move", &Circle::Move)
+          .def("Hide", &Hide<Circle>)
+          .def("Show", &Show<Circle>)
+          .def("SetLayer", &SetLayer<Circle>),
+      class_<Text>("Text_Make")
+          .def(constructor<const std::string&>())
+          .def("Move", &Text::Move)
+          .def("Hide", &Hide<Text>)
+          .def("Show", &Show<Text>)
+          .def("SetLayer", &SetLayer<Text>)
+          .def("SetText", &Text::SetText),
+      class_<Sprite>("Sprite_Make")
+          .def(constructor<const std::string&>())
+          .def("Move", &Sprite::Move)
+          .def("SetLayer", &SetLayer<Sprite>)
+          .def("Hide", &Hide<Sprite>)
+          .def("Show", &Show<Sprite>)];
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Base.h"
+#include "DefaultStyle.h"
 #include "Font.h"
 #include "Key.h"
 #include "Os.h"
@@ -35,6 +36,8 @@ void System::Init() {
   gSystem = new System(start_time);
   atexit(Destroy);
   InitDerivedKeys();
+  // Without a font until the game installs the style again with its own.
+  InitDefaultFrameStyle(0);
   SetLogFormatter(FrameLogFormatter);
   SetFatalErrorHandler(MessageBoxFatalErrorHandler);
 }
@@ -65,6 +68,7 @@ System::~System() {
   delete sound_manager_;
   delete window_;
   ShutDownFontLibrary();
+  ClearDefaultFrameStyle();
   Os::ShutDown();
 }
 
