@@ -19,7 +19,6 @@ std::string DotPng() {
 
 // Makes one object of the kind named by the global KIND, with a varying i, and drops it at once.
 const char kMakeAndDrop[] =
-    "if not Sprite_Make then print('no scene objects'); TriggerExit(); function loop() end; return end\n"
     "local make = {\n"
     "  sprite = function(i) local s = Sprite_Make('dot'); s:Move(i, i, i + 20, i + 20) end,\n"
     "  text = function(i) local t = Text_Make('score ' .. i); t:Move(375, i * 4) end,\n"
@@ -64,7 +63,6 @@ TEST(Memory, ObjectsMadeAndDroppedEveryFrameKeepResidentMemoryFlat) {
                             {"main.lua", std::string("KIND = '") + kind + "'\n" + kMakeAndDrop}},
                            {}, kOneRasterThread, 120);
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    if (r.Find("no scene objects") >= 0) GTEST_SKIP() << "this runtime has no scene objects";
     long at5 = Kilobytes(r, "rss at 5 s"), at20 = Kilobytes(r, "rss at 20 s");
     ASSERT_GT(at5, 0) << r.out;
     ASSERT_GT(at20, 0) << r.out;
@@ -79,7 +77,6 @@ TEST(Memory, MemcheckOverASceneWithEveryObjectKind) {
   std::string dot = DotPng();
   ASSERT_FALSE(dot.empty());
   const char* scene =
-      "if not Sprite_Make then print('no scene objects'); TriggerExit(); function loop() end; return end\n"
       "local kept, elapsed, frame = {}, 0, 0\n"
       "function loop(ms)\n"
       "  elapsed, frame = elapsed + ms, frame + 1\n"
@@ -92,9 +89,6 @@ TEST(Memory, MemcheckOverASceneWithEveryObjectKind) {
       "  if frame >= 10 and elapsed >= 3000 then TriggerExit() end\n"
       "end\n";
   std::map<std::string, std::string> files = {{"data/wrap.lua", kWrapScript}, {"data/dot.png", dot}, {"main.lua", scene}};
-  GameResult plain = RunGame(files);
-  ASSERT_EQ(plain.exit_code, 0) << plain.out << plain.err;
-  if (plain.Find("no scene objects") >= 0) GTEST_SKIP() << "this runtime has no scene objects";
   GameResult r = RunGame(files,
                          {"--leak-check=full", "--errors-for-leak-kinds=definite,indirect", "--error-exitcode=99",
                           "--num-callers=40", "--gen-suppressions=all",
