@@ -7,6 +7,7 @@
 
 #include "Base.h"
 #include "QuibWindow.h"
+#include "RunOptions.h"
 #include "ScriptErrors.h"
 #include "ScriptInterface.h"
 #include "System.h"
@@ -47,6 +48,7 @@ void RunGame(const char* title, int width, int height, int argc, char** argv) {
   setSettingsFile("zemble/settings");
   // Finds the executable and parses the flags; they hold their final values from here on.
   runStartupHooks(&argc, &argv);
+  ApplyRunOptions();
   window()->SetTitle(title);
   window()->SetVSync(true);
   QuibWindowSettings gws;
@@ -77,14 +79,16 @@ void RunGame(const char* title, int width, int height, int argc, char** argv) {
     system()->Think();
     int now = system()->GetTime();
     lua_getglobal(gLua, "loop_wrap");
-    lua_pushnumber(gLua, now - prev);
+    lua_pushnumber(gLua, PassMilliseconds(now - prev));
     prev = now;
     if (lua_pcall(gLua, 1, 0, 0) != 0) {
       std::string text = ScriptErrorText(gLua);
       LOG("%s", text.c_str());
       CHECK(0, "%s", text.c_str());
     }
+    EndPass();
   }
+  FinishRun();
 
   lua_close(gLua);
   gLua = 0;

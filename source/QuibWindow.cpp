@@ -66,7 +66,9 @@ QuibWindow::QuibWindow()
       is_dispatching_pings_(false),
       focus_stack_(1, (FocusFrame*)0),
       root_(new TableauFrame),
-      input_(new Input(this)) {
+      input_(new Input(this)),
+      keep_last_frame_(false),
+      last_frame_(0) {
   root_->SetWindow(this);
 }
 
@@ -74,6 +76,7 @@ QuibWindow::~QuibWindow() {
   Destroy();
   delete root_;
   delete input_;
+  delete last_frame_;
 }
 
 bool QuibWindow::Create(int width, int height, bool is_full_screen, const QuibWindowSettings& settings) {
@@ -207,7 +210,16 @@ int QuibWindow::Think(int dt) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   root_->Render();
+  if (keep_last_frame_) KeepFrame();
   int before = system()->GetTime();
   Os::SwapBuffers(os_data_);
   return system()->GetTime() - before;
+}
+
+void QuibWindow::KeepFrame() {
+  if (!last_frame_ || last_frame_->GetWidth() != width_ || last_frame_->GetHeight() != height_) {
+    delete last_frame_;
+    last_frame_ = new Image(width_, height_, 24);
+  }
+  ReadFrameBuffer(last_frame_);
 }

@@ -15,6 +15,9 @@
 using std::count;
 using std::string;
 
+const char* const kProduct = "tarnwick";
+const char* const kVersion = TARNWICK_VERSION;
+
 bool report = false;
 int report_source = 0;
 
@@ -22,8 +25,6 @@ namespace {
 
 const size_t kHistoryLines = 10000;
 const char* kReporter = "reporter-release";
-const string kProduct = "tarnwick";
-const string kVersion = "1.0";
 
 struct ReportFlag {
   ReportFlag() { registerFlag("report", &report, &report_source, true, "Attempt to report errors"); }
@@ -72,7 +73,7 @@ void reportCrash(const char* file, int line) {
   LOG("Wrote debug dump to %s\n", dump.c_str());
   std::vector<string> params = {kProduct,
                                 dump,
-                                kProduct + "-" + kVersion,
+                                string(kProduct) + "-" + kVersion,
                                 file,
                                 strprintf("%d", line),
                                 strprintf("%ld", getExeSize())};

@@ -108,7 +108,8 @@ TEST(Flags, CommandLineAndSettingsFileThroughTheGame) {
       {{"--notify"}, 0, true, "Invalid commandline argument tify"},
       {{}, "--noreport\n", true, "Invalid commandline argument --noreport"},
       // The arguments are checked before any applies: --noreport never takes effect.
-      {{"--noreport", "report"}, 0, true, "- argv[i][0] == '-' && argv[i][1] == '-'"},
+      // The first argument without dashes names the game directory; a second is a bad flag.
+      {{"--noreport", ".", "report"}, 0, true, "- argv[i][0] == '-' && argv[i][1] == '-'"},
       {{"--noreport", "-report"}, 0, true, "- argv[i][0] == '-' && argv[i][1] == '-'"},
       {{"--noreport"}, "colour=red\n", true, "Invalid commandline argument colour=red"},
   };
