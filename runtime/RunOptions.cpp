@@ -1,4 +1,5 @@
-// The game directory, information flags, frame limit, screenshot and fixed time step.
+// The game directory, information flags, frame limit, screenshot, fixed time step, recording
+// and replay.
 #include "RunOptions.h"
 
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "Base.h"
 #include "Image.h"
 #include "QuibWindow.h"
+#include "Recording.h"
 #include "System.h"
 #include "args.h"
 #include "debug_911_on.h"
@@ -25,7 +27,9 @@ bool gVersion = false;
 int gFrameLimit = 0;
 std::string gScreenshotFile;
 int gFixedStep = 0;
-int gSources[5];
+std::string gRecordFile;
+std::string gReplayFile;
+int gSources[7];
 int gPasses = 0;
 
 [[noreturn]] void FailRun(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -62,6 +66,10 @@ struct RunOptionFlags {
                  "When the game ends, write its last frame to this PNG file");
     registerFlag("fixed-step", &gFixedStep, &gSources[4], 0,
                  "Hand loop_wrap exactly this many milliseconds every frame and pace to that rate (0: real time)");
+    registerFlag("record", &gRecordFile, &gSources[5], "",
+                 "Write every frame's elapsed milliseconds and input to this file");
+    registerFlag("replay", &gReplayFile, &gSources[6], "",
+                 "Run the game from this recording instead of the clock and the input devices");
     addStartupHook(EnterGameDirectory, -50);
   }
 } run_option_flags;
@@ -93,17 +101,29 @@ void ApplyRunOptions() {
   }
   if (gFrameLimit < 0) FailRun("--frames must not be negative");
   if (gFixedStep < 0) FailRun("--fixed-step must not be negative");
+  std::string error;
+  if (!gReplayFile.empty() && !Recording::StartReplay(gReplayFile, &error)) FailRun("%s", error.c_str());
+  if (!gRecordFile.empty() && !Recording::StartRecording(gRecordFile, &error)) FailRun("%s", error.c_str());
   system()->SetFramePeriod(gFixedStep);
   window()->SetKeepLastFrame(!gScreenshotFile.empty());
 }
 
-int PassMilliseconds(int measured) { return gFixedStep ? gFixedStep : measured; }
+void BeginPass() {
+  if (Recording::WindowClosesNow()) window()->Destroy();
+}
+
+int PassMilliseconds(int measured) {
+  int ms = Recording::Pass(gFixedStep ? gFixedStep : measured);
+  if (!Recording::GetReplayError().empty()) FailRun("%s", Recording::GetReplayError().c_str());
+  return ms;
+}
 
 void EndPass() {
-  if (gFrameLimit && ++gPasses >= gFrameLimit) window()->Destroy();
+  if ((gFrameLimit && ++gPasses >= gFrameLimit) || Recording::IsReplayDone()) window()->Destroy();
 }
 
 void FinishRun() {
+  if (!Recording::Finish()) FailRun("cannot write the recording %s", gRecordFile.c_str());
   if (gScreenshotFile.empty()) return;
   const Image* frame = window()->GetLastFrame();
   if (!frame) FailRun("no frame was drawn for the screenshot %s", gScreenshotFile.c_str());

@@ -76,6 +76,7 @@ void RunGame(const char* title, int width, int height, int argc, char** argv) {
 
   int prev = system()->GetTime();
   while (window()->IsCreated()) {
+    BeginPass();
     system()->Think();
     int now = system()->GetTime();
     lua_getglobal(gLua, "loop_wrap");

@@ -11,6 +11,7 @@
 #include "Input.h"
 #include "OpenGl.h"
 #include "Os.h"
+#include "Recording.h"
 #include "System.h"
 
 void ChooseValidWindowSize(const QuibWindowSettings& settings, int* width, int* height) {
@@ -182,7 +183,7 @@ int QuibWindow::Think(int dt) {
   }
 
   bool focus_changed;
-  Os::GetFocusState(os_data_, &is_in_focus_, &focus_changed);
+  Recording::GetFocusState(os_data_, &is_in_focus_, &focus_changed);
   // Focus layers hook: when the focus changed, the top focus chain is told here.
   is_minimized_ = Os::IsMinimized(os_data_);
   if (!is_full_screen_) Os::GetWindowPosition(os_data_, &x_, &y_);

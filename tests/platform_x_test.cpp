@@ -252,3 +252,41 @@ TEST_F(XvfbTest, MouseMovesToDesktopPixels) {
   Os::PumpMessages();
   EXPECT_EQ(Shell("xdotool getmouselocation | cut -d' ' -f1,2"), "x:345 y:678");
 }
+
+TEST_F(XvfbTest, RunRecordedWithRealKeysReplaysOffScreenIdentically) {
+  const char* main_lua =
+      "passes = 0\n"
+      "function loop(ms) passes = passes + 1; print('pass ' .. passes .. ' ms ' .. ms) end\n";
+  std::string id;
+  std::thread driver([&]() {
+    id = Shell("timeout 20 xdotool search --sync --name '^Tarnwick$' | head -1");
+    if (id.empty()) return;
+    Shell("xdotool windowfocus --sync " + id);
+    Shell("xdotool mousemove --window " + id + " 30 40 key a sleep 0.1 keydown Left sleep 0.3 keyup Left click 1");
+    usleep(300000);
+    SendCloseRequest(display_, id);
+  });
+  GameResult recorded = RunGame({{"data/wrap.lua", kWrap}, {"main.lua", main_lua}}, {"--record=run.rec"},
+                                {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", display_}}, 40);
+  driver.join();
+  ASSERT_FALSE(id.empty()) << recorded.out << recorded.err;
+  ASSERT_EQ(recorded.exit_code, 0) << recorded.out << recorded.err;
+  std::string recording = ReadFile(recorded.dir + "/run.rec");
+  // The keys went into the recording: 'a' (97) and the left arrow pressed, the left button too.
+  for (const std::string& press : std::vector<std::string>{"\n97 -1 1 ", "\n" + std::to_string(kKeyLeft) + " -1 1 ",
+                                                           "\n" + std::to_string(kKeyMouseButton1) + " -1 1 "})
+    EXPECT_NE(recording.find(press), std::string::npos) << press << "\n" << recording;
+
+  GameResult replayed = RunGame({{"data/wrap.lua", kWrap}, {"main.lua", main_lua}},
+                                {"--replay=" + recorded.dir + "/run.rec", "--record=again.rec"});
+  EXPECT_EQ(replayed.exit_code, 0) << replayed.out << replayed.err;
+  auto printed = [](const GameResult& r) {
+    std::vector<std::string> lines;
+    for (const std::string& m : r.Messages())
+      if (m.compare(0, 5, "pass ") == 0) lines.push_back(m);
+    return lines;
+  };
+  EXPECT_GT(printed(recorded).size(), 10u);
+  EXPECT_EQ(printed(replayed), printed(recorded));
+  EXPECT_EQ(ReadFile(replayed.dir + "/again.rec"), recording) << "the replay took exactly the recorded input";
+}
