@@ -77,7 +77,9 @@ void reportCrash(const char* file, int line) {
                                 file,
                                 strprintf("%d", line),
                                 strprintf("%ld", getExeSize())};
-  startProcess(kReporter, params);
+  // The program's own directory first, as on the platform the game comes from: an installed
+  // game reports with its own reporter without any set-up.
+  startProcess(findProgram(kReporter), params);
 }
 
 void segfaultHandler(int signal_number) {
