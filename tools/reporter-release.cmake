@@ -2,3 +2,4 @@
 add_executable(reporter-release ${CMAKE_CURRENT_LIST_DIR}/reporter-release.cpp)
 target_compile_options(reporter-release PRIVATE ${TARNWICK_WARNINGS})
 target_link_libraries(reporter-release PRIVATE tarnwick_support)
+install(TARGETS reporter-release)

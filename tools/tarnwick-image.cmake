@@ -2,3 +2,4 @@
 add_executable(tarnwick-image ${CMAKE_CURRENT_LIST_DIR}/tarnwick-image.cpp)
 target_compile_options(tarnwick-image PRIVATE ${TARNWICK_WARNINGS})
 target_link_libraries(tarnwick-image PRIVATE tarnwick_game)
+install(TARGETS tarnwick-image)
