@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "Input.h"
+#include "Key.h"
 
 struct OsWindowData;
 struct OsMutex;

@@ -10,7 +10,8 @@ set(LUAEXT_SCRIPTS
   "continue|${LUAEXT_DIR}/continue.lua|continue: all cases passed"
   "coroutines|${LUAEXT_DIR}/coroutines.lua|coroutines: all cases passed"
   "unchanged|${LUAEXT_DIR}/unchanged.lua|unchanged: all cases passed"
-  "coroutine_memory|${LUAEXT_DIR}/coroutine_memory.lua|coroutine memory: bounded")
+  "coroutine_memory|${LUAEXT_DIR}/coroutine_memory.lua|coroutine memory: bounded"
+  "coroutine_overflow|${LUAEXT_DIR}/coroutine_overflow.lua|coroutine overflow: all cases ended cleanly")
 foreach(entry ${LUAEXT_SCRIPTS})
   string(REPLACE "|" ";" fields "${entry}")
   list(GET fields 0 name)

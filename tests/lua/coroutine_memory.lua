@@ -29,8 +29,38 @@ for _, p in ipairs(patterns) do
   collectgarbage()
   local rss, maps = status()
   print(string.format("%-20s rss %d KB (+%d), mappings %d (+%d)", p[1], rss, rss - rss0, maps, maps - maps0))
-  -- A leaked stack costs at least one touched page (4 KB) and two mappings.
+  -- A leaked stack costs at least one touched page (4 KB); an empty slab of
+  -- 64 guarded stacks kept for the next ones costs 128 mappings.
   assert(rss - rss0 < 16 * 1024, p[1] .. ": resident size grew by " .. (rss - rss0) .. " KB")
-  assert(maps - maps0 < 64, p[1] .. ": " .. (maps - maps0) .. " mappings left behind")
+  assert(maps - maps0 < 256, p[1] .. ": " .. (maps - maps0) .. " mappings left behind")
+end
+
+-- A hundred thousand live coroutines at the default size, each suspended on
+-- a stack of its own, take far fewer memory mappings than the kernel allows
+-- a process, and the rest of the process still allocates.
+do
+  local f = io.open("/proc/sys/vm/max_map_count")
+  local cap = f and tonumber(f:read("*l")) or 65530
+  if f then f:close() end
+  collectgarbage()
+  local rss0, maps0 = status()
+  local live = {}
+  for i = 1, N do
+    local co = coroutine.create(function(a) return coroutine.yield(a) + 1 end)
+    coroutine.resume(co, i)
+    live[i] = co
+  end
+  local rss, maps = status()
+  print(string.format("%d live coroutines: rss +%d KB (%.1f KB each), mappings %d (+%d) of %d",
+    N, rss - rss0, (rss - rss0) / N, maps, maps - maps0, cap))
+  assert(maps < cap / 4 * 3, "live coroutines take " .. maps - maps0 .. " mappings")
+  local big = string.rep("x", 1024 * 1024)
+  local t = {}
+  for i = 1, N do t[i] = i end
+  assert(io.open("/proc/self/status")):close()
+  for i = 1, N, 997 do
+    local ok, v = coroutine.resume(live[i], i)
+    assert(ok and v == i + 1 and coroutine.status(live[i]) == "dead", v)
+  end
 end
 print("coroutine memory: bounded")

@@ -18,6 +18,14 @@ until not ok or #live > 100000
 assert(not ok and err == "not enough memory", tostring(err))
 print(#live .. " live coroutines before the memory error")
 
+-- Only coroutine creation failed: everything else still allocates.
+local big = string.rep("x", 4 * 1024 * 1024)
+local t = {}
+for i = 1, 200000 do t[i] = i end
+assert(io.open("/proc/self/status")):close()
+assert(#big == 4 * 1024 * 1024 and #t == 200000)
+big, t = nil, nil
+
 -- Dropped ones are collected when a new stack is needed.
 live = nil
 local co = coroutine.create(function(a) pcall(coroutine.yield, a) return "done" end)

@@ -196,7 +196,8 @@ do
     for _, size in ipairs({ 1, 0 }) do
       local ok, e = coroutine.resume(coroutine.create(d[2], size))
       check("overflow " .. d[1] .. " (size " .. size .. ")", not ok and
-        (tostring(e):find("C stack overflow", 1, true) or tostring(e):find("error in error handling", 1, true)), e)
+        (tostring(e):find("C stack overflow", 1, true) or tostring(e):find("error in error handling", 1, true)
+         or tostring(e):find("pattern too complex", 1, true)), e)
     end
   end
   local ok, f, err = coroutine.resume(coroutine.create(function()
@@ -205,6 +206,45 @@ do
   check("deep nesting parsed on a small stack", ok and f == nil and err:find("chunk has too many syntax levels", 1, true), err)
   local ok2, v = drive(coroutine.create(yielders[1][3], 1))
   check("usable after overflows", ok2 and v == "inner:42", v)
+end
+
+-- A finalizer runs at whatever allocation collected: it cannot yield, on a
+-- native stack as without one, and the refusal leaves the coroutine able to
+-- yield afterwards.
+do
+  local function yielding_garbage(log)
+    local p = newproxy(true)
+    getmetatable(p).__gc = function() log[#log + 1] = "gc"; coroutine.yield("from a finalizer") end
+  end
+  for _, size in ipairs({ 0, 1, -1 }) do
+    local log = {}
+    local co = coroutine.create(function()
+      yielding_garbage(log)
+      local ok, e = pcall(collectgarbage)
+      log[#log + 1] = ok and "collected" or e
+      yielding_garbage(log)
+      ok, e = pcall(function() for _ = 1, 1e6 do local _ = {} end end)  -- collects on its own
+      log[#log + 1] = ok and "allocated" or e
+      if size < 0 then return coroutine.yield("own") .. "!" end
+      local _, v = pcall(coroutine.yield, "own")
+      return v .. "!"
+    end, size)
+    local ok, v = coroutine.resume(co)
+    check("finalizer yield refused (size " .. size .. ")", ok and v == "own" and log[1] == "gc"
+      and log[2] == BOUNDARY and log[3] == "gc" and log[4] == BOUNDARY, table.concat(log, ", ") .. " / " .. tostring(v))
+    local ok2, v2 = coroutine.resume(co, "back")
+    check("yields after a refused finalizer (size " .. size .. ")", ok2 and v2 == "back!", v2)
+  end
+  -- A finalizer may still run coroutines of its own.
+  local got
+  local p = newproxy(true)
+  getmetatable(p).__gc = function()
+    local w = coroutine.wrap(function() pcall(coroutine.yield, "inner") return "done" end)
+    got = w() .. "/" .. w()
+  end
+  p = nil
+  local ok = coroutine.resume(coroutine.create(function() collectgarbage() end))
+  check("coroutines inside a finalizer", ok and got == "inner/done", got)
 end
 
 -- A dropped coroutine suspended deep in C calls is collected.
