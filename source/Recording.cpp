@@ -191,6 +191,8 @@ bool Recording::StartRecording(const std::string& path, std::string* error) {
     *error = Format("%s: cannot write the recording: %s", path.c_str(), strerror(errno));
     return false;
   }
+  // A crash ends the process without flushing: every entry must be in the file once made.
+  setvbuf(gRecordFile, 0, _IOLBF, 0);
   Write("%s %d\n", kHeader, kVersion);
   return true;
 }
@@ -242,8 +244,6 @@ int Recording::Pass(int measured) {
     ms = entry ? entry->ms : 0;
   }
   Write("pass %d\n", ms);
-  // A crash ends the process without flushing; what was recorded so far must be in the file.
-  if (gRecordFile) fflush(gRecordFile);
   return ms;
 }
 

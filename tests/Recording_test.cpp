@@ -47,6 +47,21 @@ TEST(Replay, GivesTheScriptsTheRecordedRunAndTakesWhatWasRecorded) {
   EXPECT_EQ(replayed.Messages().back(), "exiting");
 }
 
+TEST(Replay, CrashedRunCrashesAgainAtTheSamePass) {
+  std::map<std::string, std::string> game = {
+      {"data/wrap.lua", kWrap},
+      {"main.lua", std::string(kPrintingMain) + "local print_pass = loop\n"
+                   "function loop(ms) print_pass(ms); if passes == 4 then error('failed in pass 4') end end\n"}};
+  GameResult recorded = RunGame(game, {"--noreport", "--record=run.rec"});
+  ASSERT_EQ(recorded.exit_code, 1) << recorded.out;
+  GameResult replayed = RunGame(game, {"--noreport", "--replay=" + recorded.dir + "/run.rec"});
+  EXPECT_EQ(replayed.exit_code, 1) << replayed.out << replayed.err;
+  EXPECT_EQ(Passes(replayed).size(), 4u);
+  EXPECT_EQ(Passes(replayed), Passes(recorded));
+  EXPECT_GE(replayed.Find("failed in pass 4"), 0) << replayed.out;
+  EXPECT_EQ(replayed.err, "");
+}
+
 TEST(Replay, RunWhoseWindowClosedEndsTheSameWay) {
   // The recorded window went away in the second pass, before it drew: no focus state, no input.
   GameResult r = RunGame({{"data/wrap.lua", kWrap}, {"main.lua", kPrintingMain},
