@@ -14,8 +14,9 @@ struct OsMutex;
 
 namespace Os {
 
-// Once at start-up: prepares the millisecond clock and sleeping. ShutDown undoes it at exit.
-void Init();
+// Once at start-up: prepares the millisecond clock and sleeping, and takes the hub's zero on the
+// GetTime clock; the times of input records count from it. ShutDown undoes it at exit.
+void Init(int time_base);
 void ShutDown();
 
 // Monotonic milliseconds, arbitrary zero, truncated to 32 bits.
@@ -64,9 +65,11 @@ bool IsMinimized(OsWindowData* data);
 void GetFocusState(OsWindowData* data, bool* is_in_focus, bool* focus_changed);
 
 // Handles every pending platform message without waiting: tracks focus, size, position and
-// minimising, queues input records, and ends the game through window()->Destroy() when the
-// user closes the window.
+// minimising, queues input records, and notes a user's request to close a window.
 void PumpMessages();
+// Whether the user asked to close the window (its close button, or the session ending); the
+// window then destroys itself.
+bool IsCloseRequested(OsWindowData* data);
 // Swap interval 1 or 0 where the driver allows it.
 void SetVSync(OsWindowData* data, bool vsync);
 void SwapBuffers(OsWindowData* data);

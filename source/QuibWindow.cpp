@@ -12,7 +12,6 @@
 #include "OpenGl.h"
 #include "Os.h"
 #include "Recording.h"
-#include "System.h"
 
 void ChooseValidWindowSize(const QuibWindowSettings& settings, int* width, int* height) {
   float w = (float)*width, h = (float)*height;
@@ -165,6 +164,10 @@ void QuibWindow::SetVSync(bool vsync) {
 
 int QuibWindow::Think(int dt) {
   if (!is_created_) return 0;
+  if (Os::IsCloseRequested(os_data_)) {
+    Destroy();
+    return 0;
+  }
   if (!vsync_applied_) {
     Os::SetVSync(os_data_, vsync_);
     vsync_applied_ = true;
@@ -212,9 +215,9 @@ int QuibWindow::Think(int dt) {
   glLoadIdentity();
   root_->Render();
   if (keep_last_frame_) KeepFrame();
-  int before = system()->GetTime();
+  int before = Os::GetTime();
   Os::SwapBuffers(os_data_);
-  return system()->GetTime() - before;
+  return Os::GetTime() - before;
 }
 
 void QuibWindow::KeepFrame() {

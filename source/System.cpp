@@ -27,8 +27,9 @@ QuibWindow* window() { return gSystem->GetWindow(); }
 Input* input() { return gSystem->GetWindow()->GetInput(); }
 
 void System::Init() {
-  Os::Init();
-  gSystem = new System;
+  int start_time = Os::GetTime();
+  Os::Init(start_time);
+  gSystem = new System(start_time);
   atexit(Destroy);
   SetLogFormatter(FrameLogFormatter);
   SetFatalErrorHandler(MessageBoxFatalErrorHandler);
@@ -39,13 +40,13 @@ void System::Destroy() {
   gSystem = 0;
 }
 
-System::System()
+System::System(int start_time)
     : window_(new QuibWindow),
       frame_count_(0),
       refresh_check_countdown_(0),
       refresh_rate_(0),
       last_swap_time_(0),
-      start_time_(Os::GetTime()),
+      start_time_(start_time),
       last_think_time_(start_time_),
       frame_period_(0),
       fps_(0),

@@ -41,7 +41,7 @@ class System {
   QuibWindow* GetWindow() const { return window_; }
 
  private:
-  System();
+  explicit System(int start_time);
   ~System();
   static void Destroy();
 

@@ -6,15 +6,11 @@
 
 namespace {
 
-const char* kWrap =
-    "function core__loadfile(name) dofile(name) end\n"
-    "function loop_wrap(ms) loop(ms) end\n";
-
 const char* kPrintingMain =
     "passes = 0\n"
     "function loop(ms) passes = passes + 1; print('pass ' .. passes .. ' ms ' .. ms) end\n";
 
-const std::map<std::string, std::string> kGame = {{"data/wrap.lua", kWrap}, {"main.lua", kPrintingMain}};
+const std::map<std::string, std::string> kGame = {{"data/wrap.lua", kWrapScript}, {"main.lua", kPrintingMain}};
 
 // The lines the script printed, in order.
 std::vector<std::string> Passes(const GameResult& r) {
@@ -49,7 +45,7 @@ TEST(Replay, GivesTheScriptsTheRecordedRunAndTakesWhatWasRecorded) {
 
 TEST(Replay, CrashedRunCrashesAgainAtTheSamePass) {
   std::map<std::string, std::string> game = {
-      {"data/wrap.lua", kWrap},
+      {"data/wrap.lua", kWrapScript},
       {"main.lua", std::string(kPrintingMain) + "local print_pass = loop\n"
                    "function loop(ms) print_pass(ms); if passes == 4 then error('failed in pass 4') end end\n"}};
   GameResult recorded = RunGame(game, {"--noreport", "--record=run.rec"});
@@ -64,7 +60,7 @@ TEST(Replay, CrashedRunCrashesAgainAtTheSamePass) {
 
 TEST(Replay, RunWhoseWindowClosedEndsTheSameWay) {
   // The recorded window went away in the second pass, before it drew: no focus state, no input.
-  GameResult r = RunGame({{"data/wrap.lua", kWrap}, {"main.lua", kPrintingMain},
+  GameResult r = RunGame({{"data/wrap.lua", kWrapScript}, {"main.lua", kPrintingMain},
                           {"closed.rec", Recording(kFrame + "pass 16\npass 17\nend\n")}},
                          {"--replay=closed.rec", "--record=again.rec"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
@@ -97,7 +93,7 @@ TEST(Replay, BrokenRecordingsAreRefusedBeforeTheGameStarts) {
       {"text after end", Recording(kFrame + "pass 3\nend\npass 4\n"), "r.rec: line 7: text after the end line"},
   };
   for (const Case& c : cases) {
-    GameResult r = RunGame({{"data/wrap.lua", kWrap}, {"main.lua", kPrintingMain}, {"r.rec", c.content}},
+    GameResult r = RunGame({{"data/wrap.lua", kWrapScript}, {"main.lua", kPrintingMain}, {"r.rec", c.content}},
                            {"--replay=r.rec"});
     EXPECT_EQ(r.exit_code, 1) << c.name << "\n" << r.out;
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')), std::string("tarnwick: ") + c.error) << c.name;
@@ -123,7 +119,7 @@ TEST(Replay, RecordingThatStopsShortOrDoesNotFitStopsAtThatPass) {
        "this game\n"},
   };
   for (const Case& c : cases) {
-    GameResult r = RunGame({{"data/wrap.lua", kWrap}, {"main.lua", kPrintingMain}, {"r.rec", c.content}},
+    GameResult r = RunGame({{"data/wrap.lua", kWrapScript}, {"main.lua", kPrintingMain}, {"r.rec", c.content}},
                            {"--replay=r.rec"});
     EXPECT_EQ(r.exit_code, 1) << c.name << "\n" << r.out;
     EXPECT_EQ(r.err, c.error) << c.name;

@@ -10,17 +10,13 @@
 
 namespace {
 
-const char* kWrap =
-    "function core__loadfile(name) dofile(name) end\n"
-    "function loop_wrap(ms) loop(ms) end\n";
-
 // Prints every pass's milliseconds.
 const char* kPrintingMain =
     "passes = 0\n"
     "function loop(ms) passes = passes + 1; print('pass ' .. passes .. ' ms ' .. ms) end\n";
 
 std::map<std::string, std::string> Game(const std::string& main_lua, const std::string& dir = "") {
-  return {{dir + "data/wrap.lua", kWrap}, {dir + "main.lua", main_lua}};
+  return {{dir + "data/wrap.lua", kWrapScript}, {dir + "main.lua", main_lua}};
 }
 
 // The seconds in the log line of the message at `index`.

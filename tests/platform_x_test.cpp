@@ -114,10 +114,6 @@ Geometry WindowGeometry(const std::string& id) {
   return g;
 }
 
-const char* kWrap =
-    "function core__loadfile(name) dofile(name) end\n"
-    "function loop_wrap(ms) loop(ms) end\n";
-
 }  // namespace
 
 TEST_F(XvfbTest, GameWindowTitleSizeSizeCorrectionAndCloseButton) {
@@ -137,7 +133,7 @@ TEST_F(XvfbTest, GameWindowTitleSizeSizeCorrectionAndCloseButton) {
     }
     SendCloseRequest(display_, id);
   });
-  GameResult r = RunGame({{"data/wrap.lua", kWrap}, {"main.lua", "function loop(ms) end\n"}}, {},
+  GameResult r = RunGame({{"data/wrap.lua", kWrapScript}, {"main.lua", "function loop(ms) end\n"}}, {},
                          {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", display_}}, 40);
   driver.join();
   ASSERT_FALSE(id.empty()) << r.out << r.err;
@@ -266,7 +262,7 @@ TEST_F(XvfbTest, RunRecordedWithRealKeysReplaysOffScreenIdentically) {
     usleep(300000);
     SendCloseRequest(display_, id);
   });
-  GameResult recorded = RunGame({{"data/wrap.lua", kWrap}, {"main.lua", main_lua}}, {"--record=run.rec"},
+  GameResult recorded = RunGame({{"data/wrap.lua", kWrapScript}, {"main.lua", main_lua}}, {"--record=run.rec"},
                                 {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", display_}}, 40);
   driver.join();
   ASSERT_FALSE(id.empty()) << recorded.out << recorded.err;
@@ -277,7 +273,7 @@ TEST_F(XvfbTest, RunRecordedWithRealKeysReplaysOffScreenIdentically) {
                                                            "\n" + std::to_string(kKeyMouseButton1) + " -1 1 "})
     EXPECT_NE(recording.find(press), std::string::npos) << press << "\n" << recording;
 
-  GameResult replayed = RunGame({{"data/wrap.lua", kWrap}, {"main.lua", main_lua}},
+  GameResult replayed = RunGame({{"data/wrap.lua", kWrapScript}, {"main.lua", main_lua}},
                                 {"--replay=" + recorded.dir + "/run.rec", "--record=again.rec"});
   EXPECT_EQ(replayed.exit_code, 0) << replayed.out << replayed.err;
   auto printed = [](const GameResult& r) {
