@@ -8,6 +8,7 @@
 #include "Font.h"
 #include "Os.h"
 #include "QuibWindow.h"
+#include "Sound.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ void MessageBoxFatalErrorHandler(const std::string& message) { gSystem->MessageB
 System* system() { return gSystem; }
 QuibWindow* window() { return gSystem->GetWindow(); }
 Input* input() { return gSystem->GetWindow()->GetInput(); }
+SoundManager* sound_manager() { return gSystem->GetSoundManager(); }
 
 void System::Init() {
   int start_time = Os::GetTime();
@@ -42,6 +44,7 @@ void System::Destroy() {
 
 System::System(int start_time)
     : window_(new QuibWindow),
+      sound_manager_(new SoundManager),
       frame_count_(0),
       refresh_check_countdown_(0),
       refresh_rate_(0),
@@ -58,6 +61,7 @@ System::System(int start_time)
 System::~System() {
   // The log formatter reads the hub; lines logged during exit use the plain form.
   SetLogFormatter(DefaultLogFormatter);
+  delete sound_manager_;
   delete window_;
   ShutDownFontLibrary();
   Os::ShutDown();
@@ -95,7 +99,7 @@ int System::Think() {
   }
 
   Os::PumpMessages();
-  // The sound manager's per-frame update belongs here, between the messages and the window.
+  sound_manager_->Think();
   last_swap_time_ = window_->Think(dt);
   frame_count_++;
   return dt;
