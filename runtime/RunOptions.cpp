@@ -90,7 +90,7 @@ void PrintHelp() {
 
 }  // namespace
 
-void ApplyRunOptions() {
+void AnswerInformationFlags() {
   if (gHelp) {
     PrintHelp();
     exit(0);
@@ -99,6 +99,9 @@ void ApplyRunOptions() {
     printf("%s %s\n", kProduct, kVersion);
     exit(0);
   }
+}
+
+void ApplyRunOptions() {
   if (gFrameLimit < 0) FailRun("--frames must not be negative");
   if (gFixedStep < 0) FailRun("--fixed-step must not be negative");
   std::string error;

@@ -4,9 +4,10 @@
 #ifndef TARNWICK_RUNOPTIONS_H
 #define TARNWICK_RUNOPTIONS_H
 
-// Once the flags hold their values, before the window opens: answers --help and --version
-// (ending the process) and prepares pacing and the screenshot. A bad option ends the process
-// with a one-line error and exit code 1.
+// Once the flags hold their values: answers --help or --version, ending the process.
+void AnswerInformationFlags();
+// After System::Init, before the window opens: prepares pacing, the screenshot, recording and
+// replay. A bad option ends the process with a one-line error and exit code 1.
 void ApplyRunOptions();
 // Before every pass of the main loop: a replayed run may lose its window here.
 void BeginPass();

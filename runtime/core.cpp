@@ -44,10 +44,13 @@ bool RunWrapper(lua_State* L, const char* path) {
 
 void RunGame(const char* title, int width, int height, int argc, char** argv) {
   LogToFunction(DebugLogSink, false);
-  System::Init();
   setSettingsFile("zemble/settings");
-  // Finds the executable and parses the flags; they hold their final values from here on.
+  // Finds the executable, enters the game directory and parses the flags; they hold their final
+  // values from here on. This comes before the hub starts the platform (sound devices included),
+  // so that --help and --version answer with nothing else.
   runStartupHooks(&argc, &argv);
+  AnswerInformationFlags();
+  System::Init();
   ApplyRunOptions();
   window()->SetTitle(title);
   window()->SetVSync(true);

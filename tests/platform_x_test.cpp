@@ -255,7 +255,10 @@ TEST_F(XvfbTest, RunRecordedWithRealKeysReplaysOffScreenIdentically) {
       "function loop(ms) passes = passes + 1; print('pass ' .. passes .. ' ms ' .. ms) end\n";
   std::string id;
   std::thread driver([&]() {
-    id = Shell("timeout 20 xdotool search --sync --name '^Tarnwick$' | head -1");
+    // xdotool's search can fail on a window that vanishes while it looks (SDL makes short-lived
+    // ones while it starts); a second search finds the game's.
+    for (int attempt = 0; attempt < 3 && id.empty(); ++attempt)
+      id = Shell("timeout 20 xdotool search --sync --name '^Tarnwick$' 2>/dev/null | head -1");
     if (id.empty()) return;
     Shell("xdotool windowfocus --sync " + id);
     Shell("xdotool mousemove --window " + id + " 30 40 key a sleep 0.1 keydown Left sleep 0.3 keyup Left click 1");
