@@ -57,6 +57,7 @@ TEST(CommandLine, PositionalArgumentIsTheGameDirectory) {
   // The settings file is read inside the game directory too.
   std::map<std::string, std::string> files = Game(kPrintingMain, "game/");
   files["game/zemble/settings"] = "frames=2\n";
+  files["game/" + std::string(kGameFontName)] = ReadFile(kStandInFontPath);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"game"}, {"--noreport", "game"}, {"game", "--noreport"}}) {
     GameResult r = RunGame(files, args);
