@@ -32,6 +32,8 @@ game=$scratch/game
 mkdir -p "$game/data" "$scratch/empty" "$scratch/tmp"
 printf 'function core__loadfile(name) dofile(name) end\nfunction loop_wrap(ms) end\n' > "$game/data/wrap.lua"
 printf "error('installed game failed')\n" > "$game/main.lua"
+# The game's font, stood in for by the one the test harness uses.
+cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$game/Sansation_Regular.ttf"
 # The game does not wait for its reporter; the pipe ends when the reporter, which inherits it,
 # has finished too.
 set +e
