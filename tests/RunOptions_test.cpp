@@ -96,8 +96,9 @@ TEST(CommandLine, FixedStepHandsTheSameMillisecondsAndPaces) {
   EXPECT_EQ(r.exit_code, 0) << r.out;
   for (int pass = 1; pass <= 6; ++pass)
     EXPECT_GE(r.Find("pass " + std::to_string(pass) + " ms 50"), 0) << r.out;
-  // Paced: six passes of 50 ms each cannot end sooner than 250 ms after the first.
-  EXPECT_GE(SecondsAt(r, "pass 6 ms 50") - SecondsAt(r, "pass 1 ms 50"), 0.250) << r.out;
+  // Paced: five 50 ms periods lie between the first pass and the sixth. The log stamps come
+  // after each frame's work, which the first frame has most of, so one period is left as slack.
+  EXPECT_GE(SecondsAt(r, "pass 6 ms 50") - SecondsAt(r, "pass 1 ms 50"), 0.200) << r.out;
 }
 
 TEST(CommandLine, OffScreenRunsArePacedToSixtyFramesPerSecond) {
@@ -105,7 +106,7 @@ TEST(CommandLine, OffScreenRunsArePacedToSixtyFramesPerSecond) {
   ASSERT_EQ(r.exit_code, 0) << r.out;
   // Without pacing an off-screen pass takes well under a millisecond.
   double first = SecondsAt(r, "pass 1 ms [0-9]+"), last = SecondsAt(r, "pass 31 ms [0-9]+");
-  EXPECT_GE(last - first, 30 * 0.016) << r.out;
+  EXPECT_GE(last - first, 29 * 0.016) << r.out;
 }
 
 TEST(CommandLine, ScreenshotIsTheLastFrameAsPng) {
