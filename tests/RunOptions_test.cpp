@@ -131,3 +131,34 @@ TEST(CommandLine, ScreenshotIsTheLastFrameAsPng) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "tarnwick: cannot write the screenshot no/such/dir/shot.png\n");
 }
+
+// The headless picture check a game's CI runs: a sprite over the whole window gives a shot of
+// exactly its colour, with nothing of the clear colour left at the edges.
+TEST(CommandLine, ScreenshotOfAFullWindowSpriteIsItsColour) {
+  Image tile(4, 4, 32);
+  for (int y = 0; y < 4; y++)
+    for (int x = 0; x < 4; x++) {
+      unsigned char* p = tile.GetPixel(x, y);
+      p[0] = 40, p[1] = 170, p[2] = 220, p[3] = 255;
+    }
+  std::string png = MakeScratchDirectory() + "/tile.png";
+  ASSERT_TRUE(SavePng(tile, png));
+  std::map<std::string, std::string> files =
+      Game("s = Sprite_Make('tile'); s:Move(0, 0, 750, 1000)\nfunction loop(ms) end\n");
+  files["data/tile.png"] = ReadFile(png);
+  GameResult r = RunGame(files, {"--frames=30", "--screenshot=shot.png"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  InputStream stream(r.dir + "/shot.png");
+  std::unique_ptr<Image> shot(Image::Load(stream));
+  ASSERT_TRUE(shot);
+  ASSERT_EQ(shot->GetWidth(), 560);
+  ASSERT_EQ(shot->GetHeight(), 750);
+  int others = 0;
+  for (int y = 0; y < 750; y++)
+    for (int x = 0; x < 560; x++) {
+      const unsigned char* p = shot->GetPixel(x, y);
+      others += p[0] != 40 || p[1] != 170 || p[2] != 220;
+    }
+  EXPECT_EQ(others, 0);
+}
+
