@@ -7,6 +7,7 @@
 
 #include "Base.h"
 #include "QuibWindow.h"
+#include "Scene.h"
 #include "System.h"
 #include "lauxlib.h"
 #include "lua.h"
@@ -34,6 +35,20 @@ int Print(lua_State* L) {
 
 void TriggerExit() { window()->Destroy(); }
 
+// The methods every scene object shares, bound per class so that luabind needs no base classes.
+template <class T>
+void Hide(T& object) {
+  object.Hide();
+}
+template <class T>
+void Show(T& object) {
+  object.Show();
+}
+template <class T>
+void SetLayer(T& object, int depth) {
+  object.SetLayer(depth);
+}
+
 }  // namespace
 
 void InstallPrint(lua_State* L) {
@@ -42,5 +57,34 @@ void InstallPrint(lua_State* L) {
 }
 
 void RegisterScriptInterface(lua_State* L) {
-  luabind::module(L)[luabind::def("TriggerExit", &TriggerExit)];
+  using luabind::class_;
+  using luabind::constructor;
+  // The objects are made by the interpreter and deleted by its collector or when it closes.
+  luabind::module(L)[
+      luabind::def("TriggerExit", &TriggerExit),
+      class_<Fader>("Fader_Make")
+          .def(constructor<>())
+          .def("SetOpacity", &Fader::SetOpacity)
+          .def("Hide", &Hide<Fader>)
+          .def("Show", &Show<Fader>)
+          .def("SetLayer", &SetLayer<Fader>),
+      class_<Circle>("Circle_Make")
+          .def(constructor<>())
+          .def("Move", &Circle::Move)
+          .def("Hide", &Hide<Circle>)
+          .def("Show", &Show<Circle>)
+          .def("SetLayer", &SetLayer<Circle>),
+      class_<Text>("Text_Make")
+          .def(constructor<const std::string&>())
+          .def("Move", &Text::Move)
+          .def("Hide", &Hide<Text>)
+          .def("Show", &Show<Text>)
+          .def("SetLayer", &SetLayer<Text>)
+          .def("SetText", &Text::SetText),
+      class_<Sprite>("Sprite_Make")
+          .def(constructor<const std::string&>())
+          .def("Move", &Sprite::Move)
+          .def("SetLayer", &SetLayer<Sprite>)
+          .def("Hide", &Hide<Sprite>)
+          .def("Show", &Show<Sprite>)];
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Base.h"
+#include "DefaultStyle.h"
 #include "Font.h"
 #include "Os.h"
 #include "QuibWindow.h"
@@ -30,6 +31,8 @@ void System::Init() {
   Os::Init();
   gSystem = new System;
   atexit(Destroy);
+  // Without a font until the game installs the style again with its own.
+  InitDefaultFrameStyle(0);
   SetLogFormatter(FrameLogFormatter);
   SetFatalErrorHandler(MessageBoxFatalErrorHandler);
 }
@@ -58,6 +61,7 @@ System::~System() {
   SetLogFormatter(DefaultLogFormatter);
   delete window_;
   ShutDownFontLibrary();
+  ClearDefaultFrameStyle();
   Os::ShutDown();
 }
 

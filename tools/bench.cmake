@@ -7,3 +7,8 @@ target_link_libraries(bench_layout PRIVATE tarnwick_game)
 add_executable(bench_sleep EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/sleep_bench.cpp)
 target_compile_options(bench_sleep PRIVATE ${TARNWICK_WARNINGS})
 target_link_libraries(bench_sleep PRIVATE tarnwick_game)
+
+# SDL_VIDEODRIVER=offscreen build/bench_text_layout (after --target bench_text_layout)
+add_executable(bench_text_layout EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/text_layout_bench.cpp)
+target_compile_options(bench_text_layout PRIVATE ${TARNWICK_WARNINGS})
+target_link_libraries(bench_text_layout PRIVATE tarnwick_game)
