@@ -6,9 +6,11 @@
 #include <string>
 
 #include "Base.h"
+#include "Input.h"
 #include "QuibWindow.h"
 #include "Scene.h"
 #include "System.h"
+#include "debug.h"
 #include "lauxlib.h"
 #include "lua.h"
 #include "lualib.h"
@@ -49,7 +51,29 @@ void SetLayer(T& object, int depth) {
   object.SetLayer(depth);
 }
 
+bool WasKeyPressed_Frame(const std::string& id) {
+  const KeyState* state = input()->GetKeyState(KeyFromId(id));
+  return state && state->was_pressed_frame;
+}
+
+bool IsKeyDownFrame(const std::string& id) {
+  const KeyState* state = input()->GetKeyState(KeyFromId(id));
+  return state && state->is_down_frame;
+}
+
 }  // namespace
+
+Key KeyFromId(const std::string& id) {
+  if (id == "arrow_left") return KeyboardKey(kKeyLeft);
+  if (id == "arrow_right") return KeyboardKey(kKeyRight);
+  if (id == "arrow_up") return KeyboardKey(kKeyUp);
+  if (id == "arrow_down") return KeyboardKey(kKeyDown);
+  if (id == "enter") return KeyboardKey(kKeyEnter);
+  CHECK(id.size() > 0);
+  // Printable keys are indexed by their character, letters by the lower-case one, so a name
+  // is its first character: "z" and "zebra" are the same key, and "Enter" names none.
+  return KeyboardKey((signed char)id[0]);
+}
 
 void InstallPrint(lua_State* L) {
   lua_pushcfunction(L, Print);
@@ -86,5 +110,7 @@ void RegisterScriptInterface(lua_State* L) {
           .def("Move", &Sprite::Move)
           .def("SetLayer", &SetLayer<Sprite>)
           .def("Hide", &Hide<Sprite>)
-          .def("Show", &Show<Sprite>)];
+          .def("Show", &Show<Sprite>),
+      luabind::def("WasKeyPressed_Frame", &WasKeyPressed_Frame),
+      luabind::def("IsKeyDownFrame", &IsKeyDownFrame)];
 }

@@ -7,6 +7,7 @@
 #include "Base.h"
 #include "DefaultStyle.h"
 #include "Font.h"
+#include "Key.h"
 #include "Os.h"
 #include "QuibWindow.h"
 
@@ -33,6 +34,7 @@ void System::Init() {
   atexit(Destroy);
   // Without a font until the game installs the style again with its own.
   InitDefaultFrameStyle(0);
+  InitDerivedKeys();
   SetLogFormatter(FrameLogFormatter);
   SetFatalErrorHandler(MessageBoxFatalErrorHandler);
 }
