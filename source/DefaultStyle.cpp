@@ -5,6 +5,7 @@
 
 #include "Buttons.h"
 #include "DecorationFrames.h"
+#include "Menus.h"
 #include "Sliders.h"
 #include "TextPrompts.h"
 #include "WindowFrame.h"
@@ -77,4 +78,9 @@ void InitDefaultFrameStyle(Font* font) {
   gDefaultButtonView = new DefaultButtonView;
   gDefaultSliderView = new DefaultSliderView(gDefaultArrowView, gDefaultButtonView);
   gDefaultWindowView = new DefaultWindowView(font);
+  DefaultTextPromptView* menu_prompt_view = new DefaultTextPromptView(font);
+  menu_prompt_view->SetTextStyle(TextStyle(kGuiMenuPromptTextColor, 0.025f, font, 0));
+  menu_prompt_view->SetCursorColor(kGuiMenuPromptCursorColor);
+  menu_prompt_view->SetSelectionColor(kGuiMenuPromptSelectionColor);
+  gDefaultMenuView = new DefaultMenuView(font, menu_prompt_view);
 }

@@ -6,6 +6,7 @@ tarnwick_test_program(widgets_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/Buttons_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ScrollingFrames_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/TextPrompts_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/Menus_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/WidgetFixtures.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/GlFixture.cpp
   LIBS tarnwick_game
