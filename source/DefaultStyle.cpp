@@ -5,6 +5,7 @@
 
 #include "Buttons.h"
 #include "DecorationFrames.h"
+#include "Dialogs.h"
 #include "Menus.h"
 #include "Sliders.h"
 #include "TextPrompts.h"
@@ -83,4 +84,6 @@ void InitDefaultFrameStyle(Font* font) {
   menu_prompt_view->SetCursorColor(kGuiMenuPromptCursorColor);
   menu_prompt_view->SetSelectionColor(kGuiMenuPromptSelectionColor);
   gDefaultMenuView = new DefaultMenuView(font, menu_prompt_view);
+  gDefaultDialogView = new DefaultDialogView(gDefaultInputBoxView, gDefaultTextPromptView, gDefaultWindowView,
+                                             gDefaultButtonView, gDefaultSliderView, font);
 }
