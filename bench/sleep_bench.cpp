@@ -51,7 +51,7 @@ void Report(const char* name, std::vector<double> late) {
 }  // namespace
 
 int main() {
-  Os::Init();
+  Os::Init(Os::GetTime());
   const int kFrames = 300, kPeriod = 16;
   std::vector<double> ours = Pace(Os::Sleep, kFrames, kPeriod);
   std::vector<double> plain = Pace(RelativeSleep, kFrames, kPeriod);

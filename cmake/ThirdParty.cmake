@@ -5,17 +5,17 @@
 #   luabind       static luabind on that Lua
 #   tarnwick-lua  the stock standalone interpreter on the same core, for running Lua code by hand
 
-set(TARNWICK_THIRDPARTY_DIR ${CMAKE_BINARY_DIR}/thirdparty)
+set(TARNWICK_THIRDPARTY_DIR ${PROJECT_BINARY_DIR}/thirdparty)
 set(TARNWICK_LUA_DIR ${TARNWICK_THIRDPARTY_DIR}/lua-5.1.5)
 set(TARNWICK_LUABIND_DIR ${TARNWICK_THIRDPARTY_DIR}/luabind-0.9.1+git20150823+dfsg)
 
 # Fetch and patch at configure time; a new, removed or edited patch re-runs this.
 file(GLOB TARNWICK_THIRDPARTY_PATCHES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/lua/*.patch ${CMAKE_SOURCE_DIR}/lua/luabind/*.patch)
+  ${PROJECT_SOURCE_DIR}/lua/*.patch ${PROJECT_SOURCE_DIR}/lua/luabind/*.patch)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${TARNWICK_THIRDPARTY_PATCHES} ${CMAKE_SOURCE_DIR}/tools/fetch-sources.sh)
+  ${TARNWICK_THIRDPARTY_PATCHES} ${PROJECT_SOURCE_DIR}/tools/fetch-sources.sh)
 execute_process(
-  COMMAND bash ${CMAKE_SOURCE_DIR}/tools/fetch-sources.sh ${TARNWICK_THIRDPARTY_DIR}
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tools/fetch-sources.sh ${TARNWICK_THIRDPARTY_DIR}
   RESULT_VARIABLE TARNWICK_FETCH_RESULT)
 if(NOT TARNWICK_FETCH_RESULT EQUAL 0)
   message(FATAL_ERROR "fetching or patching the Lua/luabind sources failed")

@@ -3,12 +3,17 @@
 
 #include <luabind/luabind.hpp>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "Base.h"
 #include "Input.h"
+#include "InputStream.h"
 #include "QuibWindow.h"
 #include "Scene.h"
+#include "Sound.h"
 #include "System.h"
 #include "debug.h"
 #include "lauxlib.h"
@@ -36,6 +41,29 @@ int Print(lua_State* L) {
 }
 
 void TriggerExit() { window()->Destroy(); }
+
+// Sound name -> sample, filled on the first PlaySound of a name and kept until exit, so each
+// file is read at most once.
+std::map<std::string, SoundSample*> sounds;
+// Sounds started by PlaySound, reaped once finished.
+std::vector<SoundSource> gPlaying;
+
+SoundSample* LoadSound(const std::string& sname) {
+  InputStream ogg("data/" + sname + ".ogg");
+  if (SoundSample* sample = SoundSample::Load(ogg, 1.0f)) return sample;
+  InputStream wav("data/" + sname + ".wav");
+  if (SoundSample* sample = SoundSample::Load(wav, 1.0f)) return sample;
+  CHECK(0);
+}
+
+void PlaySound(const std::string& sname) {
+  gPlaying.erase(std::remove_if(gPlaying.begin(), gPlaying.end(), [](const SoundSource& s) { return s.IsStopped(); }),
+                 gPlaying.end());
+  SoundSample*& sample = sounds[sname];
+  if (!sample) sample = LoadSound(sname);
+  CHECK(sounds[sname]);
+  gPlaying.push_back(sample->Play(false, false));
+}
 
 // The methods every scene object shares, bound per class so that luabind needs no base classes.
 template <class T>
@@ -86,6 +114,7 @@ void RegisterScriptInterface(lua_State* L) {
   // The objects are made by the interpreter and deleted by its collector or when it closes.
   luabind::module(L)[
       luabind::def("TriggerExit", &TriggerExit),
+      luabind::def("PlaySound", &PlaySound),
       class_<Fader>("Fader_Make")
           .def(constructor<>())
           .def("SetOpacity", &Fader::SetOpacity)

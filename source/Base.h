@@ -22,11 +22,13 @@ void Log(const char* file, int line, const std::string& message);
 void SetFatalErrorHandler(FatalErrorHandler handler);
 [[noreturn]] void FatalError(const std::string& message);
 [[noreturn]] void FatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-#define ASSERT(cond)                                                                      \
+// ASSERT(cond) reports the condition's own source text; ASSERT_AS(cond, text) reports `text`,
+// for a condition whose reported text stays fixed while the code that tests it reads otherwise.
+#define ASSERT_AS(cond, text)                                                             \
   do {                                                                                    \
-    if (!(cond))                                                                          \
-      FatalError("Assertion failed on line #%d of file %s:\n\n%s.", __LINE__, __FILE__, #cond); \
+    if (!(cond)) FatalError("Assertion failed on line #%d of file %s:\n\n%s.", __LINE__, __FILE__, text); \
   } while (0)
+#define ASSERT(cond) ASSERT_AS(cond, #cond)
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatV(const char* format, va_list args);

@@ -40,10 +40,9 @@ struct Glyph {
 class FontBitmapFactory {
  public:
   FontBitmapFactory(void* data, FT_Face face)
-      : data_(data), face_(face), bm_map(new std::map<std::pair<int, int>, FontBitmap*>) {}
+      : data_(data), face_(face) {}
   ~FontBitmapFactory() {
-    ASSERT(bm_map->size() == 0);
-    delete bm_map;
+    ASSERT_AS(bitmaps_.empty(), "bm_map->size() == 0");
     FT_Done_Face(face_);
     free(data_);
   }
@@ -55,7 +54,7 @@ class FontBitmapFactory {
 
   void* data_;
   FT_Face face_;
-  std::map<std::pair<int, int>, FontBitmap*>* bm_map;
+  std::map<std::pair<int, int>, FontBitmap*> bitmaps_;
 };
 
 void ShutDownFontLibrary() {
@@ -72,25 +71,25 @@ void FontBitmap::GetTexCoords(int c, float* st) const {
 
 FontBitmap* FontBitmapFactory::GetBitmap(int size, int flags) {
   std::pair<int, int> key(size, flags & kFontKeyMask);
-  auto found = bm_map->find(key);
-  if (found != bm_map->end()) {
+  auto found = bitmaps_.find(key);
+  if (found != bitmaps_.end()) {
     found->second->ref_count++;
     return found->second;
   }
   FontBitmap* bitmap = Build(size, flags & kFontKeyMask);
-  (*bm_map)[key] = bitmap;
+  bitmaps_[key] = bitmap;
   return bitmap;
 }
 
 void FontBitmapFactory::ReleaseBitmap(int size, int flags) {
   std::pair<int, int> key(size, flags & kFontKeyMask);
-  ASSERT(bm_map->count(key) > 0);
-  FontBitmap* bitmap = (*bm_map)[key];
+  ASSERT_AS(bitmaps_.count(key) > 0, "bm_map->count(key) > 0");
+  FontBitmap* bitmap = bitmaps_[key];
   if (--bitmap->ref_count > 0) return;
   delete bitmap->texture;
   delete bitmap->image;
   delete bitmap;
-  bm_map->erase(key);
+  bitmaps_.erase(key);
 }
 
 FontBitmap* FontBitmapFactory::Build(int size, int flags) {
@@ -306,15 +305,14 @@ int TextRenderer::Print(int x, int y, const std::string& text, const Color& colo
 void TextRenderer::Release() { font_->ReleaseRenderer(size_, flags_); }
 
 Font::Font(FontBitmapFactory* factory, bool owns_factory)
-    : factory_(factory), owns_factory_(owns_factory), rend_map(new std::map<std::pair<int, int>, TextRenderer*>) {
+    : factory_(factory), owns_factory_(owns_factory) {
   LiveFonts().insert(this);
 }
 
 Font::~Font() {
   LiveFonts().erase(this);
   if (owns_factory_) delete factory_;
-  ASSERT(rend_map->size() == 0);
-  delete rend_map;
+  ASSERT_AS(renderers_.empty(), "rend_map->size() == 0");
 }
 
 bool Font::IsLive(const void* address) { return LiveFonts().count(address) > 0; }
@@ -348,24 +346,24 @@ Font* Font::Load(InputStream& stream) {
 
 TextRenderer* Font::GetRenderer(int size, int flags) {
   std::pair<int, int> key(size, flags);
-  auto found = rend_map->find(key);
-  if (found != rend_map->end()) {
+  auto found = renderers_.find(key);
+  if (found != renderers_.end()) {
     found->second->ref_count_++;
     return found->second;
   }
   TextRenderer* renderer = new TextRenderer(this, factory_->GetBitmap(size, flags), size, flags);
-  (*rend_map)[key] = renderer;
+  renderers_[key] = renderer;
   return renderer;
 }
 
 void Font::ReleaseRenderer(int size, int flags) {
   std::pair<int, int> key(size, flags);
-  ASSERT(rend_map->count(key) > 0);
-  TextRenderer* renderer = (*rend_map)[key];
+  ASSERT_AS(renderers_.count(key) > 0, "rend_map->count(key) > 0");
+  TextRenderer* renderer = renderers_[key];
   if (--renderer->ref_count_ > 0) return;
   delete renderer;
   factory_->ReleaseBitmap(size, flags);
-  rend_map->erase(key);
+  renderers_.erase(key);
 }
 
 namespace {

@@ -97,7 +97,7 @@ class Font {
  private:
   FontBitmapFactory* factory_;
   bool owns_factory_;
-  std::map<std::pair<int, int>, TextRenderer*>* rend_map;
+  std::map<std::pair<int, int>, TextRenderer*> renderers_;
 };
 
 class GradientFont : public Font {

@@ -1,8 +1,6 @@
 // Images: padding, loading by signature, colour keys, conversion and transparent-colour fixing.
 #include "Image.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -17,7 +15,8 @@ int NextPowerOfTwo(int n) {
 }
 
 void Image::Allocate(int width, int height, int bpp, bool clear) {
-  ASSERT(bpp_ > 0 && bpp_ <= 32 && bpp%8 == 0);
+  ASSERT_AS(bpp > 0 && bpp <= 32 && bpp % 8 == 0, "bpp_ > 0 && bpp_ <= 32 && bpp%8 == 0");
+  bpp_ = bpp;
   width_ = width;
   height_ = height;
   internal_width_ = NextPowerOfTwo(width);
@@ -26,9 +25,9 @@ void Image::Allocate(int width, int height, int bpp, bool clear) {
   pixels_ = clear ? new unsigned char[size]() : new unsigned char[size];
 }
 
-Image::Image(int width, int height, int bpp) : pixels_(0), bpp_(bpp) { Allocate(width, height, bpp, true); }
+Image::Image(int width, int height, int bpp) : Image() { Allocate(width, height, bpp, true); }
 
-Image::Image(const unsigned char* pixels, int width, int height, int bpp) : pixels_(0), bpp_(bpp) {
+Image::Image(const unsigned char* pixels, int width, int height, int bpp) : Image() {
   Allocate(width, height, bpp, false);
   size_t row_size = (size_t)std::max(width, 0) * (bpp / 8);
   for (int y = 0; y < height; y++) memcpy(GetPixel(0, y), pixels + y * row_size, row_size);
@@ -37,7 +36,6 @@ Image::Image(const unsigned char* pixels, int width, int height, int bpp) : pixe
 
 Image* Image::CreateUninitialized(int width, int height, int bpp) {
   Image* image = new Image;
-  image->bpp_ = bpp;
   image->Allocate(width, height, bpp, false);
   return image;
 }
@@ -72,7 +70,7 @@ const char* DetectImageFormat(InputStream& stream) {
     return "GIF";
   if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return "JPEG";
   if (got >= 3 && head[1] == 0 && (head[2] == 2 || head[2] == 10)) return "TGA";
-  if (got >= 8 && png_sig_cmp(head, 0, 8) == 0) return "PNG";
+  if (got >= 8 && memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0) return "PNG";
   return 0;
 }
 
@@ -133,9 +131,9 @@ Image* Convert(const Image* source, int new_width, int new_height, int new_bpp) 
 }
 
 void FixTransparentColors(Image* image) {
-  int bpp_ = image->GetBpp();
-  ASSERT(bpp_ == 16 || bpp_ == 32);
-  int size = bpp_ / 8, colours = size - 1;
+  int bpp = image->GetBpp();
+  ASSERT_AS(bpp == 16 || bpp == 32, "bpp_ == 16 || bpp_ == 32");
+  int size = bpp / 8, colours = size - 1;
   int w = image->GetInternalWidth(), h = image->GetInternalHeight();
   unsigned char* pixels = image->GetPixels();
   for (int y = 0; y < h; y++) {

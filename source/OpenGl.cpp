@@ -9,8 +9,6 @@
 #include "Base.h"
 #include "Image.h"
 #include "InputStream.h"
-#include "QuibWindow.h"
-#include "System.h"
 
 const Color kWhite(1, 1, 1), kBlack(0, 0, 0), kRed(1, 0, 0), kGreen(0, 1, 0), kBlue(0, 0, 1), kYellow(1, 1, 0),
     kMagenta(1, 0, 1), kCyan(0, 1, 1);
@@ -31,7 +29,8 @@ std::list<DisplayLists*>& Blocks() {
   return *blocks;
 }
 
-bool HasContext() { return system() && window()->IsCreated(); }
+// Whether the window's OpenGL context exists: new textures upload at once only then.
+bool gHasContext = false;
 
 }  // namespace
 
@@ -39,7 +38,7 @@ Texture::Texture(Image* image, int mag_filter, int min_filter)
     : gl_id_(0), image_(image), owns_image_(false), mag_filter_(mag_filter), min_filter_(min_filter) {
   ASSERT(image != 0);
   registry_id_ = Textures().insert(Textures().end(), this);
-  if (HasContext()) GlInit();
+  if (gHasContext) GlInit();
 }
 
 Texture::~Texture() {
@@ -146,10 +145,12 @@ void DisplayLists::GlShutDown() {
 }
 
 void GlInitAllTextures() {
+  gHasContext = true;
   for (Texture* texture : Textures()) texture->GlInit();
 }
 
 void GlShutDownAll() {
+  gHasContext = false;
   for (Texture* texture : Textures()) texture->GlShutDown();
   for (DisplayList* list : Lists()) list->GlShutDown();
   for (DisplayLists* block : Blocks()) block->GlShutDown();

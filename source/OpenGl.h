@@ -87,6 +87,7 @@ class DisplayLists {
 
 // The window's side of the registry: after a new context exists, every texture is uploaded
 // again; before a context goes, every texture and display list releases its OpenGL names.
+// Between the two, textures made are uploaded at once.
 void GlInitAllTextures();
 void GlShutDownAll();
 

@@ -1,5 +1,5 @@
 // The operating-system layer: the only door to the platform (SDL2 and POSIX here). Every
-// operation says what the library above relies on; OsSdl.cpp implements exactly this list.
+// operation says what the library above relies on; the Os*.cpp files implement exactly this list.
 #ifndef TARNWICK_OS_H_
 #define TARNWICK_OS_H_
 
@@ -11,11 +11,13 @@
 
 struct OsWindowData;
 struct OsMutex;
+struct OsSound;
 
 namespace Os {
 
-// Once at start-up: prepares the millisecond clock and sleeping. ShutDown undoes it at exit.
-void Init();
+// Once at start-up: prepares the millisecond clock and sleeping, and takes the hub's zero on the
+// GetTime clock; the times of input records count from it. ShutDown undoes it at exit.
+void Init(int time_base);
 void ShutDown();
 
 // Monotonic milliseconds, arbitrary zero, truncated to 32 bits.
@@ -64,9 +66,11 @@ bool IsMinimized(OsWindowData* data);
 void GetFocusState(OsWindowData* data, bool* is_in_focus, bool* focus_changed);
 
 // Handles every pending platform message without waiting: tracks focus, size, position and
-// minimising, queues input records, and ends the game through window()->Destroy() when the
-// user closes the window.
+// minimising, queues input records, and notes a user's request to close a window.
 void PumpMessages();
+// Whether the user asked to close the window (its close button, or the session ending); the
+// window then destroys itself.
+bool IsCloseRequested(OsWindowData* data);
 // Swap interval 1 or 0 where the driver allows it.
 void SetVSync(OsWindowData* data, bool vsync);
 void SwapBuffers(OsWindowData* data);
@@ -89,6 +93,35 @@ OsMutex* CreateMutex();
 void DeleteMutex(OsMutex* mutex);
 void AcquireMutex(OsMutex* mutex);
 void ReleaseMutex(OsMutex* mutex);
+
+// Sound output. A sound plays on one of kVoices numbered voices; a voice holds its sound until
+// the sound ends or is stopped, and is then free for the next sound started.
+const int kVoices = 128;
+// Opens the default audio device for mixing, or returns false with the reason in *error.
+bool StartAudio(std::string* error);
+// Closes the device; every voice stops. Sounds stay valid until freed.
+void StopAudio();
+// The sound decoded from an Ogg Vorbis or WAV file image (copied, the caller keeps the data),
+// or null when it does not decode. Needs started audio.
+OsSound* LoadSound(const void* data, int size);
+void FreeSound(OsSound* sound);
+// Starts the sound from its beginning on a free voice at a volume from 0 to 1, looping until
+// stopped or playing once, held paused or not; returns the voice, or -1 when none is free.
+int PlaySound(OsSound* sound, bool looped, bool paused, float volume);
+// Whether the voice still holds a sound, paused or not.
+bool IsVoicePlaying(int voice);
+// Ends the voice's sound at once; harmless on a free voice.
+void StopVoice(int voice);
+// The voice's own pause, kept apart from the pause of all output.
+void PauseVoice(int voice, bool paused);
+bool IsVoicePaused(int voice);
+// The master volume, 0 to 1, scaling every voice.
+void SetAudioVolume(float volume);
+// Holds or releases every voice at once; sounds started meanwhile start held. Each voice's
+// own pause is kept.
+void PauseAudio(bool paused);
+// Stops every voice.
+void StopAllVoices();
 
 }  // namespace Os
 

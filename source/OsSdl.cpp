@@ -3,10 +3,10 @@
 // Input: SDL reads the keyboard, the mouse and the joysticks itself, inside its event pump,
 // which must run on the thread that owns the window. So there is no separate polling thread
 // here: Os::PumpMessages turns each input event into a record at the time SDL stamped it
-// (converted to System::GetTime milliseconds) and queues it under the window's polling lock,
-// and Os::GetInputEvents still polls what a polling round would read at the moment it ends the
-// batch: the cursor position and the Num Lock and Caps Lock states. Joystick support is started
-// lazily by the first Os::RefreshJoysticks, so it costs nothing at start-up.
+// (converted to the hub's clock, whose zero Os::Init is given) and queues it under the window's
+// polling lock, and Os::GetInputEvents still polls what a polling round would read at the moment
+// it ends the batch: the cursor position and the Num Lock and Caps Lock states. Joystick support
+// is started lazily by the first Os::RefreshJoysticks, so it costs nothing at start-up.
 #include "Os.h"
 
 #include <SDL.h>
@@ -21,19 +21,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <set>
-
-#include "Base.h"
-#include "QuibWindow.h"
-#include "System.h"
-#include "Thread.h"
 
 struct OsWindowData {
   SDL_Window* window = 0;
   SDL_GLContext context = 0;
   Uint32 id = 0;
-  // Guards the joystick list and the record queue.
-  Mutex polling_lock;
+  // Guards the joystick list and the record queue. The binding's own lock: the library's Mutex is
+  // built on this layer.
+  std::mutex polling_lock;
   std::vector<SDL_Joystick*> joysticks;
   std::vector<OsKeyEvent> queue;
   int last_record_time = 0;
@@ -45,6 +42,8 @@ struct OsWindowData {
   bool is_in_focus = false;
   bool focus_changed = false;
   bool is_minimized = false;
+  // Set when the user asks the platform to close the window; the window reads it and closes.
+  bool close_requested = false;
 };
 
 struct OsMutex {
@@ -54,6 +53,8 @@ struct OsMutex {
 namespace {
 
 bool gVideoStarted = false;
+// Os::GetTime at the hub's zero: input records are stamped on the hub's clock.
+int gTimeBase = 0;
 bool gJoysticksStarted = false;
 std::map<Uint32, OsWindowData*> gWindows;
 
@@ -129,14 +130,14 @@ int MouseButtonIndex(Uint8 sdl_button) {
   }
 }
 
-// Converts SDL's millisecond stamps to System::GetTime; recomputed per pump, since the two
+// Converts SDL's millisecond stamps to the hub's clock; recomputed per pump, since the two
 // clocks' zero points differ.
 int gEventTimeOffset = 0;
 
 class RecordQueue {
  public:
-  RecordQueue(OsWindowData* data, Uint32 timestamp) : data_(data), lock_(&data->polling_lock) {
-    int now = system()->GetTime();
+  RecordQueue(OsWindowData* data, Uint32 timestamp) : data_(data), lock_(data->polling_lock) {
+    int now = Os::GetTime() - gTimeBase;
     time_ = std::max(std::min((int)timestamp + gEventTimeOffset, now), data->last_record_time);
     data->last_record_time = time_;
     SDL_Keymod mods = SDL_GetModState();
@@ -160,7 +161,7 @@ class RecordQueue {
 
  private:
   OsWindowData* data_;
-  MutexLock lock_;
+  std::lock_guard<std::mutex> lock_;
   int time_;
   bool num_lock_, caps_lock_;
 };
@@ -212,7 +213,7 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
       data->y = event.data2;
       break;
     case SDL_WINDOWEVENT_CLOSE:
-      window()->Destroy();
+      data->close_requested = true;
       break;
   }
 }
@@ -337,7 +338,8 @@ std::vector<std::string> ListDirectory(const std::string& directory, bool direct
 
 }  // namespace
 
-void Os::Init() {
+void Os::Init(int time_base) {
+  gTimeBase = time_base;
   // The screen saver stays off while the game runs, and a full-screen window that loses the
   // focus is minimised (SDL then restores the desktop mode, and sets ours again on return).
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
@@ -458,7 +460,7 @@ OsWindowData* Os::CreateWindow(const std::string& title, int x, int y, int width
 void Os::DestroyWindow(OsWindowData* data) {
   if (!data) return;
   {
-    MutexLock lock(&data->polling_lock);
+    std::lock_guard<std::mutex> lock(data->polling_lock);
     for (SDL_Joystick* joystick : data->joysticks) SDL_JoystickClose(joystick);
     data->joysticks.clear();
   }
@@ -507,17 +509,19 @@ void Os::GetFocusState(OsWindowData* data, bool* is_in_focus, bool* focus_change
 void Os::PumpMessages() {
   if (!gVideoStarted) return;
   SDL_PumpEvents();
-  gEventTimeOffset = system()->GetTime() - (int)SDL_GetTicks();
+  gEventTimeOffset = Os::GetTime() - gTimeBase - (int)SDL_GetTicks();
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     if (event.type == SDL_WINDOWEVENT)
       HandleWindowEvent(event.window);
     else if (event.type == SDL_QUIT)
-      window()->Destroy();
+      for (const auto& w : gWindows) w.second->close_requested = true;
     else
       HandleInputEvent(event);
   }
 }
+
+bool Os::IsCloseRequested(OsWindowData* data) { return data->close_requested; }
 
 void Os::SetVSync(OsWindowData* data, bool vsync) { SDL_GL_SetSwapInterval(vsync ? 1 : 0); }
 
@@ -525,12 +529,12 @@ void Os::SwapBuffers(OsWindowData* data) { SDL_GL_SwapWindow(data->window); }
 
 void Os::GetInputEvents(OsWindowData* data, std::vector<OsKeyEvent>* events) {
   {
-    MutexLock lock(&data->polling_lock);
+    std::lock_guard<std::mutex> lock(data->polling_lock);
     events->swap(data->queue);
     data->queue.clear();
   }
   OsKeyEvent state;
-  state.time = system()->GetTime();
+  state.time = Os::GetTime() - gTimeBase;
   SDL_GetGlobalMouseState(&state.cursor_x, &state.cursor_y);
   SDL_Keymod mods = SDL_GetModState();
   state.num_lock = (mods & KMOD_NUM) != 0;
@@ -541,7 +545,7 @@ void Os::GetInputEvents(OsWindowData* data, std::vector<OsKeyEvent>* events) {
 void Os::RefreshJoysticks(OsWindowData* data) {
   if (!gJoysticksStarted) gJoysticksStarted = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
   if (!gJoysticksStarted) return;
-  MutexLock lock(&data->polling_lock);
+  std::lock_guard<std::mutex> lock(data->polling_lock);
   std::vector<SDL_Joystick*> found;
   for (int i = 0; i < SDL_NumJoysticks(); ++i)
     if (SDL_Joystick* joystick = SDL_JoystickOpen(i)) found.push_back(joystick);
@@ -552,7 +556,7 @@ void Os::RefreshJoysticks(OsWindowData* data) {
 }
 
 int Os::GetNumJoysticks(OsWindowData* data) {
-  MutexLock lock(&data->polling_lock);
+  std::lock_guard<std::mutex> lock(data->polling_lock);
   return (int)data->joysticks.size();
 }
 

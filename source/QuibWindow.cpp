@@ -12,7 +12,6 @@
 #include "Input.h"
 #include "OpenGl.h"
 #include "Os.h"
-#include "System.h"
 
 void ChooseValidWindowSize(const QuibWindowSettings& settings, int* width, int* height) {
   float w = (float)*width, h = (float)*height;
@@ -162,6 +161,10 @@ void QuibWindow::SetVSync(bool vsync) {
 
 int QuibWindow::Think(int dt) {
   if (!is_created_) return 0;
+  if (Os::IsCloseRequested(os_data_)) {
+    Destroy();
+    return 0;
+  }
   if (!vsync_applied_) {
     Os::SetVSync(os_data_, vsync_);
     vsync_applied_ = true;
@@ -208,9 +211,9 @@ int QuibWindow::Think(int dt) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   root_->Render();
-  int before = system()->GetTime();
+  int before = Os::GetTime();
   Os::SwapBuffers(os_data_);
-  return system()->GetTime() - before;
+  return Os::GetTime() - before;
 }
 
 // Focus layers and key routing.

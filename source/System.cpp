@@ -10,6 +10,7 @@
 #include "Key.h"
 #include "Os.h"
 #include "QuibWindow.h"
+#include "Sound.h"
 
 namespace {
 
@@ -27,10 +28,12 @@ void MessageBoxFatalErrorHandler(const std::string& message) { gSystem->MessageB
 System* system() { return gSystem; }
 QuibWindow* window() { return gSystem->GetWindow(); }
 Input* input() { return gSystem->GetWindow()->GetInput(); }
+SoundManager* sound_manager() { return gSystem->GetSoundManager(); }
 
 void System::Init() {
-  Os::Init();
-  gSystem = new System;
+  int start_time = Os::GetTime();
+  Os::Init(start_time);
+  gSystem = new System(start_time);
   atexit(Destroy);
   // Without a font until the game installs the style again with its own.
   InitDefaultFrameStyle(0);
@@ -44,13 +47,14 @@ void System::Destroy() {
   gSystem = 0;
 }
 
-System::System()
+System::System(int start_time)
     : window_(new QuibWindow),
+      sound_manager_(new SoundManager),
       frame_count_(0),
       refresh_check_countdown_(0),
       refresh_rate_(0),
       last_swap_time_(0),
-      start_time_(Os::GetTime()),
+      start_time_(start_time),
       last_think_time_(start_time_),
       fps_(0),
       fps_ring_full_(false),
@@ -61,6 +65,7 @@ System::System()
 System::~System() {
   // The log formatter reads the hub; lines logged during exit use the plain form.
   SetLogFormatter(DefaultLogFormatter);
+  delete sound_manager_;
   delete window_;
   ShutDownFontLibrary();
   ClearDefaultFrameStyle();
@@ -97,7 +102,7 @@ int System::Think() {
   }
 
   Os::PumpMessages();
-  // The sound manager's per-frame update belongs here, between the messages and the window.
+  sound_manager_->Think();
   last_swap_time_ = window_->Think(dt);
   frame_count_++;
   return dt;

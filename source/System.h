@@ -1,6 +1,6 @@
-// The library's hub: owns the main window, measures time in milliseconds from start-up, paces
-// the main loop to the display, counts frames and estimates the frame rate, and offers message
-// boxes and display-mode and directory listings.
+// The library's hub: owns the main window and the sound manager, measures time in milliseconds
+// from start-up, paces the main loop to the display, counts frames and estimates the frame rate,
+// and offers message boxes and display-mode and directory listings.
 #ifndef TARNWICK_SYSTEM_H
 #define TARNWICK_SYSTEM_H
 
@@ -10,13 +10,15 @@
 
 class Input;
 class QuibWindow;
+class SoundManager;
 
 class System {
  public:
   // Creates the one System, installs the frame log formatter and the fatal-error handler.
   static void Init();
 
-  // One frame step: pacing, platform messages, the window's step. Returns ms since the last.
+  // One frame step: pacing, platform messages, the sound update, the window's step. Returns
+  // ms since the last.
   int Think();
   // Milliseconds since the System was created.
   int GetTime() const;
@@ -36,15 +38,17 @@ class System {
   std::vector<std::string> ListSubdirectories(const std::string& directory) const;
 
   QuibWindow* GetWindow() const { return window_; }
+  SoundManager* GetSoundManager() const { return sound_manager_; }
 
  private:
-  System();
+  explicit System(int start_time);
   ~System();
   static void Destroy();
 
   static const int kFpsSamples = 20;
 
   QuibWindow* window_;
+  SoundManager* sound_manager_;
   int frame_count_;
   int refresh_check_countdown_;
   int refresh_rate_;
@@ -61,5 +65,6 @@ class System {
 System* system();
 QuibWindow* window();
 Input* input();
+SoundManager* sound_manager();
 
 #endif

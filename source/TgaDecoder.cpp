@@ -6,6 +6,7 @@
 #include <immintrin.h>
 #endif
 
+#include "CpuFeatures.h"
 #include "Image.h"
 #include "ImageDecoders.h"
 #include "InputStream.h"
@@ -55,8 +56,7 @@ template <int kPixelSize>
 void SwapRedBlue(unsigned char* row, int width) {
   int x = 0;
 #ifdef __x86_64__
-  static const bool has_ssse3 = __builtin_cpu_supports("ssse3");
-  if (has_ssse3) x = SwapRedBlueBy16<kPixelSize>(row, width);
+  if (CpuHasSsse3()) x = SwapRedBlueBy16<kPixelSize>(row, width);
 #endif
   for (row += x * kPixelSize; x < width; x++, row += kPixelSize) std::swap(row[0], row[2]);
 }

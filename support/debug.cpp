@@ -1,10 +1,9 @@
 // Checks, the crash routine and the context stack.
 #include "debug.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdarg>
+#include <cstdlib>
 #include <vector>
 
 #include "Base.h"
@@ -69,7 +68,7 @@ void crash(const char* file, int line) {
   }
   LOG("seriouslycrash");
   fflush(stdout);
-  _exit(1);
+  std::_Exit(1);
 }
 
 StackPrinter::StackPrinter() { dbgStack().push_back(this); }

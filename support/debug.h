@@ -5,11 +5,14 @@
 #include <string>
 
 // CHECK(cond) or CHECK(cond, format, args...): on failure logs the located message (and the
-// formatted one after it) and crashes. Never returns after a failure.
-#define CHECK(cond, ...)                                                  \
-  do {                                                                    \
-    if (!(cond)) checkFailed(__FILE__, __LINE__, #cond __VA_OPT__(, ) __VA_ARGS__); \
+// formatted one after it) and crashes. Never returns after a failure. CHECK_AS(cond, text) and
+// CHECK_AS(cond, text, format, args...) report `text` as the condition instead of its source text,
+// for a condition whose reported text stays fixed while the code that tests it reads otherwise.
+#define CHECK_AS(cond, text, ...)                                                 \
+  do {                                                                            \
+    if (!(cond)) checkFailed(__FILE__, __LINE__, text __VA_OPT__(, ) __VA_ARGS__); \
   } while (0)
+#define CHECK(cond, ...) CHECK_AS(cond, #cond __VA_OPT__(, ) __VA_ARGS__)
 
 [[noreturn]] void checkFailed(const char* file, int line, const char* condition);
 [[noreturn]] void checkFailed(const char* file, int line, const char* condition, const char* format, ...)

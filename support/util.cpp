@@ -130,9 +130,6 @@ std::string rawstrFromFloat(float x) {
   return beef;
 }
 
-// The range check on the unsigned byte value stays: it is the documented condition.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wtype-limits"
 float floatFromRawstr(const std::string& x) {
   checkLittleEndian();
   CHECK(x.size() == 8);
@@ -141,13 +138,13 @@ float floatFromRawstr(const std::string& x) {
   for (int i = 0; i < 4; ++i) {
     unsigned int v;
     CHECK(sscanf(x.c_str() + i * 2, "%2x", &v));
-    CHECK(v >= 0 && v < 256);
+    // The value is unsigned: only the upper bound can fail.
+    CHECK_AS(v < 256, "v >= 0 && v < 256");
     bytes[i] = (unsigned char)v;
   }
   CHECK(rawstrFromFloat(rv) == x);
   return rv;
 }
-#pragma GCC diagnostic pop
 
 std::string romanNumeral(int rid) {
   CHECK(rid >= 0);

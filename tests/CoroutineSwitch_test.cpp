@@ -15,6 +15,8 @@
 
 #include <xmmintrin.h>
 
+#include "LuaChunk.h"
+
 namespace {
 
 // Rounding mode as "x87/sse", each one of near, down, up, zero.
@@ -62,11 +64,7 @@ class CoroutineSwitch : public ::testing::Test {
     std::fesetround(FE_TONEAREST);
   }
 
-  std::string Run(const char* chunk) {
-    if (luaL_dostring(L_, chunk) != 0) return std::string("error: ") + lua_tostring(L_, -1);
-    const char* s = lua_tostring(L_, -1);
-    return s ? s : "(not a string)";
-  }
+  std::string Run(const char* chunk) { return RunChunk(L_, chunk); }
 
   lua_State* L_ = nullptr;
 };

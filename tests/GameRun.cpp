@@ -9,9 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <stdexcept>
 
 extern char** environ;
@@ -21,13 +24,83 @@ const char kStandInFontPath[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 
 std::string GameExecutable() { return TARNWICK_EXECUTABLE; }
 
-std::string MakeScratchDirectory() {
-  std::string base = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/tarnwick-test-XXXXXX";
+const char kWrapScript[] =
+    "function core__loadfile(name) dofile(name) end\n"
+    "function loop_wrap(ms) loop(ms) end\n";
+
+void ExpectInOrder(const GameResult& r, const std::vector<std::string>& texts) {
+  EXPECT_EQ(r.MissingInOrder(texts), "") << "missing in:\n" << r.out;
+}
+
+namespace {
+
+// Removes the scratch directories of each passing test, and the shared ones after a program in
+// which every test passed.
+class ScratchCleaner : public testing::EmptyTestEventListener {
+ public:
+  static ScratchCleaner& Get() {
+    // Owned by GoogleTest's listener list once appended.
+    static ScratchCleaner* cleaner = [] {
+      ScratchCleaner* c = new ScratchCleaner;
+      testing::UnitTest::GetInstance()->listeners().Append(c);
+      return c;
+    }();
+    return *cleaner;
+  }
+  void Add(const std::string& dir, bool shared) {
+    (shared || !testing::UnitTest::GetInstance()->current_test_info() ? program_dirs_ : test_dirs_).push_back(dir);
+  }
+  void OnTestEnd(const testing::TestInfo& info) override { Clean(&test_dirs_, info.result()->Passed()); }
+  void OnTestProgramEnd(const testing::UnitTest& unit) override { Clean(&program_dirs_, unit.Passed()); }
+
+ private:
+  static void Clean(std::vector<std::string>* dirs, bool passed) {
+    std::error_code ignored;
+    if (passed)
+      for (const std::string& dir : *dirs) std::filesystem::remove_all(dir, ignored);
+    dirs->clear();
+  }
+
+  std::vector<std::string> test_dirs_, program_dirs_;
+};
+
+// A death test's child runs the test's statements again and then ends, its directories never looked
+// at: it removes them itself when it exits.
+std::vector<std::string>* gDeathTestChildDirs = 0;
+const pid_t gTestProgramPid = getpid();
+
+bool IsDeathTestChild() {
+  return getpid() != gTestProgramPid || !testing::FLAGS_gtest_internal_run_death_test.empty();
+}
+
+void RemoveDeathTestChildDirs() {
+  std::error_code ignored;
+  for (const std::string& dir : *gDeathTestChildDirs) std::filesystem::remove_all(dir, ignored);
+}
+
+std::string MakeDirectory(bool shared) {
+  // The base is fixed at the first call: tests may point TMPDIR at a scratch directory of their own.
+  static const std::string base =
+      std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/tarnwick-test-XXXXXX";
   std::vector<char> path(base.begin(), base.end());
   path.push_back(0);
   if (!mkdtemp(path.data())) throw std::runtime_error("mkdtemp failed");
+  if (IsDeathTestChild()) {
+    if (!gDeathTestChildDirs) {
+      gDeathTestChildDirs = new std::vector<std::string>;
+      atexit(RemoveDeathTestChildDirs);
+    }
+    gDeathTestChildDirs->push_back(path.data());
+  } else {
+    ScratchCleaner::Get().Add(path.data(), shared);
+  }
   return path.data();
 }
+
+}  // namespace
+
+std::string MakeScratchDirectory() { return MakeDirectory(false); }
+std::string MakeSharedScratchDirectory() { return MakeDirectory(true); }
 
 void WriteFile(const std::string& path, const std::string& content) {
   for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))

@@ -1,14 +1,10 @@
 #include "ImageFixtures.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
+#include "GameRun.h"
 #include "Image.h"
-#include "InputStream.h"
 
 Picture PatternPicture(int width, int height, const std::vector<uint32_t>& colors) {
   Picture p;
@@ -35,35 +31,19 @@ Picture Flipped(const Picture& picture) {
 }
 
 std::string FixtureDir() {
-  static std::string dir;
-  if (dir.empty()) {
-    char name[] = "/tmp/tarnwick-fixtures-XXXXXX";
-    dir = mkdtemp(name);
-  }
+  static const std::string dir = MakeSharedScratchDirectory();
   return dir;
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
 }
 
 std::string Convert(const Picture& picture, const std::string& options, const std::string& target) {
   std::string pam = FixtureDir() + "/source.pam";
   std::string header = "P7\nWIDTH " + std::to_string(picture.width) + "\nHEIGHT " + std::to_string(picture.height) +
                        "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
-  WriteBytes(pam, header + std::string(picture.rgba.begin(), picture.rgba.end()));
+  WriteFile(pam, header + std::string(picture.rgba.begin(), picture.rgba.end()));
   std::string out = FixtureDir() + "/" + target.substr(target.find(':') + 1);
   std::string command = "convert " + pam + " " + options + " " + target.substr(0, target.find(':') + 1) + out;
   if (system(command.c_str()) != 0) return std::string();
-  return ReadBytes(out);
+  return ReadFile(out);
 }
 
 Image* Decode(const std::string& bytes) {

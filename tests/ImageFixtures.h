@@ -1,11 +1,13 @@
 // Picture fixtures made at test time: raw pictures with known pixels, ImageMagick conversions of
-// them, and small files written byte by byte.
+// them, small files written byte by byte, and a stream source that hides its length.
 #ifndef TARNWICK_TESTS_IMAGEFIXTURES_H
 #define TARNWICK_TESTS_IMAGEFIXTURES_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "InputStream.h"
 
 class Image;
 
@@ -22,13 +24,18 @@ Picture PatternPicture(int width, int height, const std::vector<uint32_t>& color
 Picture Flipped(const Picture& picture);
 
 std::string FixtureDir();  // a fresh directory per process
-std::string ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::string& bytes);
 // Writes the picture as PAM and runs `convert <pam> <options> <target>`; returns the target's bytes.
 std::string Convert(const Picture& picture, const std::string& options, const std::string& target);
 
 // Decodes through Image::Load from a memory stream.
 Image* Decode(const std::string& bytes);
+
+// A memory source that does not tell its length, as a pipe would not.
+class UnknownLengthController : public MemoryInputStreamController {
+ public:
+  using MemoryInputStreamController::MemoryInputStreamController;
+  int GetLength() const override { return -1; }
+};
 
 // A fatal-error handler for death tests, which watch the standard error stream.
 void FatalToStderr(const std::string& message);

@@ -45,6 +45,9 @@ bool EndsInsideTgaHeader(const std::string& bytes) {
   return bytes.size() < 18u + (unsigned char)bytes[0] || bytes[2] == 10;
 }
 
+// Where DecodeAndTouch leaves its sum: a volatile store keeps the optimiser from dropping the reads.
+volatile unsigned gPixelSink;
+
 void DecodeAndTouch(const std::string& bytes) {
   std::unique_ptr<Image> image(Decode(bytes));
   if (!image) return;
@@ -52,7 +55,7 @@ void DecodeAndTouch(const std::string& bytes) {
   size_t size = (size_t)image->GetInternalWidth() * image->GetInternalHeight() * image->GetBpp() / 8;
   unsigned sum = 0;
   for (size_t i = 0; i < size; i++) sum += image->GetPixels()[i];
-  EXPECT_GE(sum, 0u);
+  gPixelSink = sum;
 }
 
 }  // namespace

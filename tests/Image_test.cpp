@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Base.h"
+#include "GameRun.h"
 #include "Image.h"
 #include "ImageFixtures.h"
 #include "InputStream.h"
@@ -290,13 +291,6 @@ TEST(ImageDecoders, HandMadeGifAndTgaCases) {
   EXPECT_FALSE(Decoded(MakeTga(1, 1, 16, false, "\x01\x02")));
 }
 
-// A memory source that does not tell its length, as a pipe would not.
-class UnknownLengthController : public MemoryInputStreamController {
- public:
-  using MemoryInputStreamController::MemoryInputStreamController;
-  int GetLength() const override { return -1; }
-};
-
 TEST(ImageDecoders, GifDecodesAlikeIntoThePictureOrIntoGrowingRows) {
   // With its length known the picture is allocated before decoding; without it, rows are
   // allocated as the codes reach them. The repeating pattern gives strings that cross rows.
@@ -361,8 +355,8 @@ TEST(TarnwickImage, ReportsDecodesAndWritesPictures) {
   std::string dir = FixtureDir();
   Convert(colours, "", "BMP3:tool.bmp");
   Convert(colours, "", "GIF:tool.gif");
-  WriteBytes(dir + "/tool.tga", MakeTga(1, 1, 32, false, "\x01\x02\x03\x04"));
-  WriteBytes(dir + "/junk.bin", "junk");
+  WriteFile(dir + "/tool.tga", MakeTga(1, 1, 32, false, "\x01\x02\x03\x04"));
+  WriteFile(dir + "/junk.bin", "junk");
   std::string out = dir + "/out";
   system(("mkdir -p " + out).c_str());
   std::string command = std::string(TARNWICK_IMAGE_TOOL) + " --out " + out + " " + dir + "/tool.bmp " + dir +
@@ -374,8 +368,8 @@ TEST(TarnwickImage, ReportsDecodesAndWritesPictures) {
   EXPECT_EQ(0, WEXITSTATUS(status));
   EXPECT_EQ(dir + "/tool.bmp: BMP 7x5 24 bpp\n" + dir + "/tool.gif: GIF 7x5 32 bpp\n" + dir + "/tool.tga: TGA 1x1 32 bpp\n",
             output);
-  EXPECT_TRUE(SamePixels(Decoded(ReadBytes(out + "/tool.bmp.png")).get(), colours));
-  std::unique_ptr<Image> tga = Decoded(ReadBytes(out + "/tool.tga.png"));
+  EXPECT_TRUE(SamePixels(Decoded(ReadFile(out + "/tool.bmp.png")).get(), colours));
+  std::unique_ptr<Image> tga = Decoded(ReadFile(out + "/tool.tga.png"));
   ASSERT_TRUE(tga);
   EXPECT_EQ(0, memcmp(tga->GetPixel(0, 0), "\x03\x02\x01\x04", 4));
 

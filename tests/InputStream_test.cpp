@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Base.h"
+#include "GameRun.h"
 #include "ImageFixtures.h"
 #include "InputStream.h"
 
@@ -17,16 +18,9 @@ InputStream MemoryStream(const std::string& bytes) {
 
 std::string TempFile(const std::string& name, const std::string& bytes) {
   std::string path = FixtureDir() + "/" + name;
-  WriteBytes(path, bytes);
+  WriteFile(path, bytes);
   return path;
 }
-
-// A controller that does not know its length, as a pipe would be.
-class UnknownLengthController : public MemoryInputStreamController {
- public:
-  using MemoryInputStreamController::MemoryInputStreamController;
-  int GetLength() const override { return -1; }
-};
 
 }  // namespace
 

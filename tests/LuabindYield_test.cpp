@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "LuaChunk.h"
+
 namespace {
 
 int SumOfTwoCalls(luabind::object const& f) {
@@ -30,11 +32,7 @@ class LuabindYield : public ::testing::Test {
   }
   void TearDown() override { lua_close(L_); }
 
-  std::string Run(const char* chunk) {
-    if (luaL_dostring(L_, chunk) != 0) return std::string("error: ") + lua_tostring(L_, -1);
-    const char* s = lua_tostring(L_, -1);
-    return s ? s : "(not a string)";
-  }
+  std::string Run(const char* chunk) { return RunChunk(L_, chunk); }
 
   lua_State* L_ = nullptr;
 };

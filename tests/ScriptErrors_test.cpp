@@ -8,6 +8,7 @@
 #include <lualib.h>
 #include <luabind/luabind.hpp>
 
+#include "LuaChunk.h"
 #include "ScriptErrors.h"
 
 namespace {
@@ -74,19 +75,7 @@ class ScriptErrorsTest : public testing::Test {
   }
   void TearDown() override { lua_close(L_); }
 
-  // Runs a chunk named "case" that returns one string; a failure of the chunk itself is reported as
-  // its error.
-  std::string Run(const std::string& chunk) {
-    if (luaL_loadbuffer(L_, chunk.data(), chunk.size(), "=case") != 0 ||
-        lua_pcall(L_, 0, 1, 0) != 0) {
-      std::string error = lua_tostring(L_, -1);
-      lua_pop(L_, 1);
-      return "chunk failed: " + error;
-    }
-    std::string result = lua_isstring(L_, -1) ? lua_tostring(L_, -1) : "(not a string)";
-    lua_pop(L_, 1);
-    return result;
-  }
+  std::string Run(const std::string& chunk) { return RunChunk(L_, chunk); }
 
   lua_State* L_ = nullptr;
 };

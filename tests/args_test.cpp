@@ -5,6 +5,7 @@
 #include <boost/bind/bind.hpp>
 #include <fstream>
 
+#include "FlagCases.h"
 #include "GameRun.h"
 #include "args.h"
 #include "debug_911_on.h"
@@ -43,6 +44,16 @@ void Parse(const std::vector<std::string>& args, const char* settings = 0, int p
   parseFlags(&argc, argv.data(), positional, settings_path);
 }
 
+// `text` as a regular expression that matches exactly it.
+std::string RegexQuoted(const std::string& text) {
+  std::string quoted;
+  for (char c : text) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) quoted += '\\';
+    quoted += c;
+  }
+  return quoted;
+}
+
 // Parsing turns reporting on; crashes of later tests keep their dumps out of the way.
 class Flags : public testing::Test {
  protected:
@@ -67,35 +78,26 @@ TEST_F(Flags, DefaultsWithoutArgumentsOrSettings) {
 }
 
 TEST_F(Flags, ValidItemsSetValueAndSource) {
+  for (const FlagCase& c : ReportFlagCases()) {
+    if (!c.fatal.empty()) continue;
+    Parse(c.args, c.settings);
+    EXPECT_EQ(report, c.report) << FlagCaseLabel(c);
+    EXPECT_EQ(report_source, c.report_source) << FlagCaseLabel(c);
+    EXPECT_FALSE(addr2line) << FlagCaseLabel(c);
+  }
   struct Case {
     std::vector<std::string> args;
-    const char* settings;
-    bool report, addr2line;
-    int report_source;
+    bool addr2line;
   } cases[] = {
-      {{"--noreport"}, 0, false, false, 2},
-      {{"--NoReport"}, 0, false, false, 2},
-      {{"--no-report"}, 0, false, false, 2},
-      {{"--report=false"}, 0, false, false, 2},
-      {{"--report"}, 0, true, false, 2},
-      {{"--report=true"}, 0, true, false, 2},
-      {{"--addr2line"}, 0, true, true, 0},
-      {{"--addrline"}, 0, true, true, 0},
-      {{"--ADDR-2-LINE"}, 0, true, true, 0},
-      {{"--noreport", "--report"}, 0, true, false, 2},
-      {{"--report"}, "report=false\n", true, false, 2},
-      {{"--report"}, "noreport\n", true, false, 2},
-      {{}, "noreport\n", false, false, 1},
-      {{}, "  --report=false   # dashes are not letters\n", false, false, 1},
-      {{}, "# nothing but comments\n\n   \n# and blanks\n", true, false, 0},
-      {{}, "report=false\nreport\n", true, false, 1},
+      {{"--addr2line"}, true},
+      {{"--addrline"}, true},
+      {{"--ADDR-2-LINE"}, true},
   };
   for (const Case& c : cases) {
-    std::string label = testing::PrintToString(c.args) + " settings: " + (c.settings ? c.settings : "none");
-    Parse(c.args, c.settings);
-    EXPECT_EQ(report, c.report) << label;
-    EXPECT_EQ(report_source, c.report_source) << label;
-    EXPECT_EQ(addr2line, c.addr2line) << label;
+    Parse(c.args);
+    EXPECT_EQ(addr2line, c.addr2line) << testing::PrintToString(c.args);
+    EXPECT_TRUE(report) << testing::PrintToString(c.args);
+    EXPECT_EQ(report_source, 0) << testing::PrintToString(c.args);
   }
 }
 
@@ -120,26 +122,23 @@ TEST_F(Flags, StringIntAndFloatValuesAreTakenLeniently) {
 }
 
 TEST_F(Flags, MalformedItemsAreFatal) {
+  for (const FlagCase& c : ReportFlagCases()) {
+    if (c.fatal.empty()) continue;
+    std::string output;
+    for (const std::string& message : c.fatal) output += (output.empty() ? "" : ".*") + RegexQuoted(message) + "\n";
+    EXPECT_EXIT(Parse(c.args, c.settings), testing::ExitedWithCode(1), output) << FlagCaseLabel(c);
+  }
+  // The value-taking flags.
   struct Case {
     std::vector<std::string> args;
-    const char* settings;
     const char* output;  // a regular expression
   } cases[] = {
-      {{"--report=yes"}, 0, "- !eq \\|\\| string\\(eq\\) == \"true\" \\|\\| string\\(eq\\) == \"false\"\n"},
-      {{"--report=TRUE"}, 0, "- !eq \\|\\| string\\(eq\\) == \"true\""},
-      {{"--noreport=true"}, 0, "- !eq \\|\\| !isBoolNo\n"},
-      {{"--noname=x"}, 0, "- !isBoolNo && eq\n"},
-      {{"--count"}, 0, "- !isBoolNo && eq\n"},
-      {{"--noscale"}, 0, "- !isBoolNo && eq\n"},
-      {{"--report", "-report"}, 0, "- argv\\[i\\]\\[0\\] == '-' && argv\\[i\\]\\[1\\] == '-'\n"},
-      {{"report"}, 0, "- argv\\[i\\]\\[0\\] == '-' && argv\\[i\\]\\[1\\] == '-'\n"},
-      {{"--notify"}, 0, "Invalid commandline argument tify\n.*- 0\n"},
-      {{}, "--noreport\n", "Invalid commandline argument --noreport\n.*- 0\n"},
-      {{}, "colour=red\n", "Invalid commandline argument colour=red\n.*- 0\n"},
+      {{"--noname=x"}, "- !isBoolNo && eq\n"},
+      {{"--count"}, "- !isBoolNo && eq\n"},
+      {{"--noscale"}, "- !isBoolNo && eq\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EXIT(Parse(c.args, c.settings), testing::ExitedWithCode(1), c.output)
-        << testing::PrintToString(c.args);
+    EXPECT_EXIT(Parse(c.args), testing::ExitedWithCode(1), c.output) << testing::PrintToString(c.args);
   }
 }
 

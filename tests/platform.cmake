@@ -5,7 +5,7 @@ tarnwick_test_program(platform_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/QuibFrameBase_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/Thread_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/platform_test.cpp
-  LIBS tarnwick_game tarnwick_gamerun)
+  LIBS tarnwick_game tarnwick_gamerun OpenGL::GL)
 
 find_package(X11 REQUIRED)
 tarnwick_test_program(platform_x_tests

@@ -115,10 +115,6 @@ Geometry WindowGeometry(const std::string& id) {
   return g;
 }
 
-const char* kWrap =
-    "function core__loadfile(name) dofile(name) end\n"
-    "function loop_wrap(ms) loop(ms) end\n";
-
 }  // namespace
 
 TEST_F(XvfbTest, GameWindowTitleSizeSizeCorrectionAndCloseButton) {
@@ -138,7 +134,7 @@ TEST_F(XvfbTest, GameWindowTitleSizeSizeCorrectionAndCloseButton) {
     }
     SendCloseRequest(display_, id);
   });
-  GameResult r = RunGame({{"data/wrap.lua", kWrap}, {"main.lua", "function loop(ms) end\n"}}, {},
+  GameResult r = RunGame({{"data/wrap.lua", kWrapScript}, {"main.lua", "function loop(ms) end\n"}}, {},
                          {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", display_}}, 40);
   driver.join();
   ASSERT_FALSE(id.empty()) << r.out << r.err;

@@ -7,17 +7,8 @@
 
 namespace {
 
-const char* kWrap =
-    "function core__loadfile(name) dofile(name) end\n"
-    "function loop_wrap(ms) loop(ms) end\n";
-
 GameResult RunMain(const std::string& main_lua, const std::vector<std::string>& args = {}) {
-  return RunGame({{"data/wrap.lua", kWrap}, {"main.lua", main_lua}}, args);
-}
-
-// Every message in `texts` appears, in this order.
-void ExpectInOrder(const GameResult& r, const std::vector<std::string>& texts) {
-  EXPECT_EQ(r.MissingInOrder(texts), "") << "missing in:\n" << r.out;
+  return RunGame({{"data/wrap.lua", kWrapScript}, {"main.lua", main_lua}}, args);
 }
 
 }  // namespace
@@ -87,9 +78,9 @@ TEST(Runtime, WrapperFallsBackToZembleWrap) {
     const char* name;
     std::map<std::string, std::string> files;
   } cases[] = {
-      {"data wrapper absent", {{"zemble/wrap.lua", kWrap}}},
-      {"data wrapper raises", {{"data/wrap.lua", "error('bad data wrapper')"}, {"zemble/wrap.lua", kWrap}}},
-      {"data wrapper does not compile", {{"data/wrap.lua", "function ("}, {"zemble/wrap.lua", kWrap}}},
+      {"data wrapper absent", {{"zemble/wrap.lua", kWrapScript}}},
+      {"data wrapper raises", {{"data/wrap.lua", "error('bad data wrapper')"}, {"zemble/wrap.lua", kWrapScript}}},
+      {"data wrapper does not compile", {{"data/wrap.lua", "function ("}, {"zemble/wrap.lua", kWrapScript}}},
   };
   for (Case& c : cases) {
     c.files["main.lua"] = "print('main ran'); function loop() TriggerExit() end";
@@ -108,8 +99,8 @@ TEST(Runtime, StartUpScriptFailuresAreFatalWithTheInterpretersText) {
       {"no data directory, no wrapper", {}, "cannot open zemble/wrap.lua"},
       {"wrapper syntax error", {{"zemble/wrap.lua", "function loop_wrap( end"}}, "zemble/wrap.lua:1:"},
       {"no core__loadfile", {{"data/wrap.lua", "function loop_wrap() end"}}, "attempt to call a nil value"},
-      {"main script missing", {{"data/wrap.lua", kWrap}}, "cannot open main.lua"},
-      {"main script raises", {{"data/wrap.lua", kWrap}, {"main.lua", "error('main failed')"}}, "main failed"},
+      {"main script missing", {{"data/wrap.lua", kWrapScript}}, "cannot open main.lua"},
+      {"main script raises", {{"data/wrap.lua", kWrapScript}, {"main.lua", "error('main failed')"}}, "main failed"},
   };
   for (const Case& c : cases) {
     GameResult r = RunGame(c.files);
@@ -123,7 +114,7 @@ TEST(Runtime, StartUpScriptFailuresAreFatalWithTheInterpretersText) {
 }
 
 TEST(Runtime, WindowThatCannotBeCreatedIsAnAssertionFailure) {
-  GameResult r = RunGame({{"data/wrap.lua", kWrap}, {"main.lua", ""}}, {}, {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", ":97"}});
+  GameResult r = RunGame({{"data/wrap.lua", kWrapScript}, {"main.lua", ""}}, {}, {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", ":97"}});
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_TRUE(std::regex_search(
       r.out, std::regex("Fatal Error: Assertion failed on line #[0-9]+ of file [^\n]*core\\.cpp:\n\n"

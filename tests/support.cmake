@@ -5,7 +5,7 @@ tarnwick_test_program(support_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/args_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/parse_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/os_test.cpp
-  LIBS tarnwick_support tarnwick_game tarnwick_gamerun)
+  LIBS tarnwick_support tarnwick_gamerun)
 
 # Loaded by a test script through package.cpath; its Lua calls resolve against the executable.
 add_library(segv_module MODULE ${CMAKE_CURRENT_SOURCE_DIR}/segv_module.c)

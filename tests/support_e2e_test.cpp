@@ -8,15 +8,13 @@
 #include <regex>
 #include <sstream>
 
+#include "FlagCases.h"
 #include "GameRun.h"
 
 namespace {
 
 typedef std::vector<std::pair<std::string, std::string>> Env;
 
-const char* kWrap =
-    "function core__loadfile(name) dofile(name) end\n"
-    "function loop_wrap(ms) loop(ms) end\n";
 const char* kFailingMain = "error('scripted failure')\n";
 
 std::vector<std::string> FilesIn(const std::string& dir) {
@@ -34,11 +32,6 @@ std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-// Every message in `texts` appears, in this order.
-void ExpectInOrder(const GameResult& r, const std::vector<std::string>& texts) {
-  EXPECT_EQ(r.MissingInOrder(texts), "") << "missing in:\n" << r.out;
 }
 
 // A place for the crash's leftovers: tmp/ receives the dumps, bin/ may hold a fake
@@ -68,7 +61,7 @@ struct CrashSite {
 
 GameResult RunFailing(const CrashSite& site, const std::vector<std::string>& args, const char* settings = 0,
                       bool system_path = true, const std::string& executable = std::string()) {
-  std::map<std::string, std::string> files = {{"data/wrap.lua", kWrap}, {"main.lua", kFailingMain}};
+  std::map<std::string, std::string> files = {{"data/wrap.lua", kWrapScript}, {"main.lua", kFailingMain}};
   if (settings) files["zemble/settings"] = settings;
   return RunGame(files, args, site.Environment(system_path), 60, executable);
 }
@@ -85,44 +78,18 @@ std::string AsDumped(const std::string& out) {
 
 TEST(Flags, CommandLineAndSettingsFileThroughTheGame) {
   // A crash writes a dump exactly while report is set, so the dump shows the flag's final value.
-  struct Case {
-    std::vector<std::string> args;
-    const char* settings;
-    bool report;
-    const char* fatal;  // a message of a fatal flag error, or 0 when the script runs
-  } cases[] = {
-      {{}, 0, true, 0},
-      {{"--noreport"}, 0, false, 0},
-      {{"--NoReport"}, 0, false, 0},
-      {{"--no-report"}, 0, false, 0},
-      {{"--report=false"}, 0, false, 0},
-      {{"--noreport", "--report=true"}, 0, true, 0},
-      {{"--report"}, "noreport\n", true, 0},
-      {{"--report"}, "report=false # comment\n", true, 0},
-      {{}, "noreport\n", false, 0},
-      {{}, "--report=false\n", false, 0},
-      {{}, "# nothing here\n\n   \n", true, 0},
-      {{"--report=yes"}, 0, true, "- !eq || string(eq) == \"true\" || string(eq) == \"false\""},
-      {{"--report=TRUE"}, 0, true, "- !eq || string(eq) == \"true\" || string(eq) == \"false\""},
-      {{"--noreport=true"}, 0, true, "- !eq || !isBoolNo"},
-      {{"--notify"}, 0, true, "Invalid commandline argument tify"},
-      {{}, "--noreport\n", true, "Invalid commandline argument --noreport"},
-      // The arguments are checked before any applies: --noreport never takes effect.
-      {{"--noreport", "report"}, 0, true, "- argv[i][0] == '-' && argv[i][1] == '-'"},
-      {{"--noreport", "-report"}, 0, true, "- argv[i][0] == '-' && argv[i][1] == '-'"},
-      {{"--noreport"}, "colour=red\n", true, "Invalid commandline argument colour=red"},
-  };
-  for (const Case& c : cases) {
-    std::string label = testing::PrintToString(c.args) + " settings: " + (c.settings ? c.settings : "none");
+  for (const FlagCase& c : ReportFlagCases()) {
+    std::string label = FlagCaseLabel(c);
     CrashSite site;
     GameResult r = RunFailing(site, c.args, c.settings);
     EXPECT_EQ(r.exit_code, 1) << label << "\n" << r.out;
     EXPECT_EQ(r.Find("Wrote debug dump to") >= 0, c.report) << label << "\n" << r.out;
     EXPECT_EQ(site.ReporterRan(), c.report) << label;
     EXPECT_EQ(site.Dumps().size(), c.report ? 1u : 0u) << label;
-    if (c.fatal) {
-      EXPECT_GE(r.Find(c.fatal), 0) << label << "\n" << r.out;
-      EXPECT_LT(r.Find(c.fatal), r.Find("wut wut")) << label;
+    if (!c.fatal.empty()) {
+      std::vector<std::string> expected = c.fatal;
+      expected.push_back("wut wut");
+      EXPECT_EQ(r.MissingInOrder(expected), "") << label << "\n" << r.out;
       EXPECT_EQ(r.Find("scripted failure"), -1) << "flags are parsed before the scripts run: " << label;
     } else {
       EXPECT_GE(r.Find("scripted failure"), 0) << label << "\n" << r.out;
@@ -183,7 +150,7 @@ TEST(CrashReport, SegmentationFaultCrashesWithoutStackTrace) {
   CrashSite site;
   std::string module_dir = std::string(SEGV_MODULE).substr(0, std::string(SEGV_MODULE).rfind('/'));
   std::map<std::string, std::string> files = {
-      {"data/wrap.lua", kWrap},
+      {"data/wrap.lua", kWrapScript},
       {"main.lua", "package.cpath = '" + module_dir + "/?.so'\n"
                    "local write_through_null = require('segv_module')\n"
                    "print('module loaded')\n"

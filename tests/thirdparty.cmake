@@ -1,15 +1,15 @@
 # Lua and luabind as built here: errors across bound functions, script classes, native modules.
 
 tarnwick_test_program(thirdparty_tests
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ScriptErrors_test.cpp ${CMAKE_SOURCE_DIR}/runtime/ScriptErrors.cpp
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ScriptErrors_test.cpp ${PROJECT_SOURCE_DIR}/runtime/ScriptErrors.cpp
   LIBS luabind lua51)
-target_include_directories(thirdparty_tests PRIVATE ${CMAKE_SOURCE_DIR}/runtime)
+target_include_directories(thirdparty_tests PRIVATE ${PROJECT_SOURCE_DIR}/runtime)
 
 # A native module in C that links no Lua library: its lua_* symbols stay undefined until the
 # program that loads it supplies them.
 add_library(probe MODULE ${CMAKE_CURRENT_SOURCE_DIR}/native/probe.c)
 target_include_directories(probe PRIVATE ${TARNWICK_LUA_DIR}/src)
-target_compile_options(probe PRIVATE ${TARNWICK_WARNINGS})
+target_link_libraries(probe PRIVATE tarnwick_warnings)
 set_target_properties(probe PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/native)
 
 tarnwick_test_program(native_module_tests

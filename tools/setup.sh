@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config patch dpkg-dev ca-certificates
-  libsdl2-dev libsdl2-mixer-dev libboost-dev
+  libsdl2-dev libsdl2-mixer-dev libvorbis-dev libboost-dev
   libpng-dev libjpeg62-turbo-dev libfreetype-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils
   googletest libgtest-dev

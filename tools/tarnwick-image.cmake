@@ -1,4 +1,3 @@
 # tarnwick-image: decodes pictures the way the game does and reports or re-saves them.
 add_executable(tarnwick-image ${CMAKE_CURRENT_LIST_DIR}/tarnwick-image.cpp ${CMAKE_CURRENT_LIST_DIR}/PngWriter.cpp)
-target_compile_options(tarnwick-image PRIVATE ${TARNWICK_WARNINGS})
-target_link_libraries(tarnwick-image PRIVATE tarnwick_game)
+target_link_libraries(tarnwick-image PRIVATE tarnwick_warnings tarnwick_game PNG::PNG)
