@@ -107,6 +107,7 @@ struct Gallery {
   Key jump = kNoKey;
 
   int last_slider = -1, last_scroll = -1, last_number = -1;
+  bool was_confirmed = false;
   std::string last_text, last_name;
 
   QuibFrame* Build() {
@@ -185,9 +186,12 @@ struct Gallery {
       last_number = number->GetValue();
     }
     // A plain item reports its choice at once; the others edit themselves until done.
-    if (menu->IsConfirmed() && menu->GetSelection() == 0) {
-      Event(Format("menu %d", menu->GetSelection()));
+    bool confirmed = menu->IsConfirmed();
+    if (confirmed && !was_confirmed) Event(Format("menu %d", menu->GetSelection()));
+    was_confirmed = confirmed;
+    if (confirmed && menu->GetSelection() == 0) {
       menu->SetIsConfirmed(false);
+      was_confirmed = false;
     }
     if (name != last_name) {
       last_name = name;
