@@ -10,5 +10,6 @@ tarnwick_test_program(platform_tests
 find_package(X11 REQUIRED)
 tarnwick_test_program(platform_x_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/platform_x_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/XClose.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/XServer.cpp
   LIBS tarnwick_game tarnwick_gamerun X11::X11
   DISCOVER PROPERTIES TIMEOUT 120)
