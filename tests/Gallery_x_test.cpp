@@ -159,9 +159,11 @@ TEST_F(GalleryX, WidgetsLogWhatTheMouseAndKeysDo) {
   Click(id, 67, 126);
   EXPECT_TRUE(run.WaitForLine("clicked Okay")) << run.Output();
 
-  // The slider's tab, dragged to the right.
-  Shell("xdotool mousemove --window " + id + " 230 201 sleep 0.3 mousedown 1 sleep 0.3 mousemove --window " + id +
-        " 280 201 sleep 0.3 mousemove --window " + id + " 330 201 sleep 0.3 mouseup 1");
+  // The slider's tab, dragged to the right (relative moves: a warped pointer is not seen while
+  // the button is held).
+  Shell("xdotool mousemove --window " + id +
+        " 230 201 sleep 0.3 mousedown 1 sleep 0.3 mousemove_relative 50 0 sleep 0.3 mousemove_relative 50 0"
+        " sleep 0.3 mouseup 1");
   sleep(1);
   std::string out = run.Output();
   size_t at = out.rfind("slider ");
