@@ -63,8 +63,7 @@ class Sender {
   }
   ~Sender() { XCloseDisplay(display_); }
 
-  // Returns System::GetTime at the moment the event left for the server.
-  int Send(bool press) {
+  void Send(bool press) {
     XKeyEvent event = {};
     event.type = press ? KeyPress : KeyRelease;
     event.display = display_;
@@ -73,10 +72,8 @@ class Sender {
     event.time = CurrentTime;
     event.same_screen = True;
     event.keycode = code_;
-    int now = system()->GetTime();
     XSendEvent(display_, window_, True, press ? KeyPressMask : KeyReleaseMask, (XEvent*)&event);
     XFlush(display_);
-    return now;
   }
 
  private:
@@ -98,8 +95,11 @@ std::vector<int> Measure(const std::string& title, Frame frame) {
     for (int i = 0; i < kPresses; ++i) {
       Os::Sleep(40 + rand() % 37);
       seen = false;
-      sent_at = sender.Send(true);
-      while (!seen) Os::Sleep(1);
+      // Stamped before sending: the loop may see the key before Send returns.
+      sent_at = system()->GetTime();
+      sender.Send(true);
+      // A press the loop never sees is left out rather than waited for.
+      for (int waited = 0; !seen && waited < 2000; ++waited) Os::Sleep(1);
       Os::Sleep(30 + rand() % 17);
       sender.Send(false);
       sent_at = -1;

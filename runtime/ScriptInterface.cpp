@@ -115,6 +115,8 @@ void RegisterScriptInterface(lua_State* L) {
   luabind::module(L)[
       luabind::def("TriggerExit", &TriggerExit),
       luabind::def("PlaySound", &PlaySound),
+      luabind::def("WasKeyPressed_Frame", &WasKeyPressed_Frame),
+      luabind::def("IsKeyDownFrame", &IsKeyDownFrame),
       class_<Fader>("Fader_Make")
           .def(constructor<>())
           .def("SetOpacity", &Fader::SetOpacity)
@@ -139,7 +141,5 @@ void RegisterScriptInterface(lua_State* L) {
           .def("Move", &Sprite::Move)
           .def("SetLayer", &SetLayer<Sprite>)
           .def("Hide", &Hide<Sprite>)
-          .def("Show", &Show<Sprite>),
-      luabind::def("WasKeyPressed_Frame", &WasKeyPressed_Frame),
-      luabind::def("IsKeyDownFrame", &IsKeyDownFrame)];
+          .def("Show", &Show<Sprite>)];
 }

@@ -251,6 +251,8 @@ FocusFrame* NextFocusable(FocusFrame* frame, bool forward) {
 }  // namespace
 
 int QuibWindow::RegisterFocusFrame(FocusFrame* frame) {
+  // Set here already: the focus change below walks the frame's chain within its layer.
+  frame->layer_ = (int)focus_stack_.size() - 1;
   FocusFrame* top = GetFocusFrame();
   if (top) {
     LinkFocusBefore(frame, top);
@@ -259,7 +261,7 @@ int QuibWindow::RegisterFocusFrame(FocusFrame* frame) {
     focus_stack_.back() = frame;
     ChangeFocus(0, frame, false);
   }
-  return (int)focus_stack_.size() - 1;
+  return frame->layer_;
 }
 
 void QuibWindow::UnregisterFocusFrame(FocusFrame* frame) {

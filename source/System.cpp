@@ -35,9 +35,9 @@ void System::Init() {
   Os::Init(start_time);
   gSystem = new System(start_time);
   atexit(Destroy);
+  InitDerivedKeys();
   // Without a font until the game installs the style again with its own.
   InitDefaultFrameStyle(0);
-  InitDerivedKeys();
   SetLogFormatter(FrameLogFormatter);
   SetFatalErrorHandler(MessageBoxFatalErrorHandler);
 }

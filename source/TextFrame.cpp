@@ -82,10 +82,13 @@ class MarkupReader {
  public:
   enum Result { kError, kSameStyle, kStyleChanged };
 
-  explicit MarkupReader(const TextStyle& base) : base_(base) {}
+  MarkupReader(float justification, const TextStyle& base) : justification_(justification), base_(base) {}
   ~MarkupReader() {
     for (TextRenderer* renderer : held_) renderer->Release();
   }
+
+  // The state at the start of a text.
+  ParseState Start() { return {0, justification_, base_, Obtain(base_)}; }
 
   TextRenderer* Obtain(const TextStyle& style) {
     TextRenderer* renderer = GetStyleRenderer(style);
@@ -181,9 +184,91 @@ class MarkupReader {
     }
   }
 
+  float justification_;
   const TextStyle& base_;
   std::vector<TextRenderer*> held_;
 };
+
+// Line breaking: the text with "\n" (or "-\n") added wherever a line has to be broken to fit
+// `width`, at the last space or else the last point where a hyphen fits. The markup stays, so
+// styles carry over from line to line. False on a markup error.
+bool BreakLines(const std::string& text, int width, MarkupReader* reader, std::string* broken, int* num_lines) {
+  ParseState state = reader->Start();
+  for (bool last = false; !last;) {
+    size_t start = state.pos;
+    int line_width = 0;
+    ParseState space = state, hyphen = state, next;
+    bool breaks = false;
+    for (;;) {
+      next = state;
+      char c;
+      if (reader->Read(text, &next, &c) == MarkupReader::kError) return false;
+      if (c == 0 || c == '\n') {
+        state = next;
+        last = c == 0;
+        break;
+      }
+      if (c == ' ') space = state;
+      // A hyphen may go before this character when it fits after the ones before.
+      if (line_width + state.renderer->GetCharWidth('-', false, true) <= width) hyphen = state;
+      if (line_width + next.renderer->GetCharWidth(c, line_width == 0, true) > width) {
+        breaks = true;
+        break;
+      }
+      line_width += next.renderer->GetCharWidth(c, line_width == 0, false);
+      state = next;
+    }
+    ++*num_lines;
+    if (!breaks) {
+      broken->append(text, start, state.pos - start);
+    } else if (space.pos > start) {
+      broken->append(text, start, space.pos - start).append("\n");
+      state = space;
+      while (state.pos < text.size() && text[state.pos] == ' ') state.pos++;
+      last = state.pos == text.size();
+    } else if (hyphen.pos > start) {
+      broken->append(text, start, hyphen.pos - start).append("-\n");
+      state = hyphen;
+    } else {
+      // A line takes at least one character, with the commands before it.
+      if (state.pos == start) state = next;
+      broken->append(text, start, state.pos - start).append("\n");
+    }
+  }
+  return true;
+}
+
+// The runs of each line: one TextFrame per stretch in one style (an empty line gets one empty
+// run), and each line's justification, the one in effect at its first character. False on a
+// markup error, with every frame built so far destroyed.
+bool BuildRuns(const std::string& text, MarkupReader* reader, std::vector<std::vector<TextFrame*>>* runs,
+               std::vector<float>* line_justification) {
+  ParseState state = reader->Start();
+  std::string buffer;
+  for (size_t line = 0; line < runs->size(); line++) {
+    bool first = true;
+    for (;;) {
+      ParseState before = state;
+      char c;
+      MarkupReader::Result result = reader->Read(text, &state, &c);
+      if (result == MarkupReader::kError) {
+        for (std::vector<TextFrame*>& frames : *runs)
+          for (TextFrame* frame : frames) delete frame;
+        return false;
+      }
+      bool ends_line = c == 0 || c == '\n';
+      if ((ends_line || result == MarkupReader::kStyleChanged) && (!buffer.empty() || ends_line)) {
+        (*runs)[line].push_back(new TextFrame(buffer, before.style));
+        buffer.clear();
+      }
+      if (ends_line) break;
+      if (first) (*line_justification)[line] = state.justification;
+      first = false;
+      buffer += c;
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -205,6 +290,7 @@ void FancyTextFrame::SetText(const std::string& text) {
 void FancyTextFrame::ClearLayout() {
   ClearChildren();
   lines_.clear();
+  SetSize(0, 0);
 }
 
 void FancyTextFrame::SetPosition(int x, int y, int clip_x1, int clip_y1, int clip_x2, int clip_y2) {
@@ -216,93 +302,18 @@ void FancyTextFrame::SetPosition(int x, int y, int clip_x1, int clip_y1, int cli
 void FancyTextFrame::RecomputeSize(int recommended_width, int recommended_height) {
   // The text ends at its first zero byte.
   const std::string text(text_.c_str());
-  MarkupReader reader(style_);
-  auto fail = [&]() {
-    ClearLayout();
-    SetSize(0, 0);
-  };
-
-  // Line breaking: the text with a "\n" (or "-\n") added wherever a line has to be broken to
-  // fit the width. The markup stays, so styles carry over from line to line.
+  MarkupReader reader(justification_, style_);
   std::string broken;
   int num_lines = 0;
-  if (!add_soft_returns_) {
+  if (add_soft_returns_) {
+    if (!BreakLines(text, recommended_width, &reader, &broken, &num_lines)) return ClearLayout();
+  } else {
     broken = text;
     num_lines = 1 + (int)std::count(text.begin(), text.end(), '\n');
-  } else {
-    ParseState state = {0, justification_, style_, reader.Obtain(style_)};
-    for (bool last = false; !last;) {
-      size_t start = state.pos;
-      int width = 0;
-      ParseState space = state, hyphen = state, next;
-      bool breaks = false;
-      for (;;) {
-        next = state;
-        char c;
-        if (reader.Read(text, &next, &c) == MarkupReader::kError) return fail();
-        if (c == 0 || c == '\n') {
-          state = next;
-          last = c == 0;
-          break;
-        }
-        if (c == ' ') space = state;
-        // A hyphen may go before this character when it fits after the ones before.
-        if (width + state.renderer->GetCharWidth('-', false, true) <= recommended_width) hyphen = state;
-        if (width + next.renderer->GetCharWidth(c, width == 0, true) > recommended_width) {
-          breaks = true;
-          break;
-        }
-        width += next.renderer->GetCharWidth(c, width == 0, false);
-        state = next;
-      }
-      num_lines++;
-      if (!breaks) {
-        broken.append(text, start, state.pos - start);
-      } else if (space.pos > start) {
-        broken.append(text, start, space.pos - start).append("\n");
-        state = space;
-        while (state.pos < text.size() && text[state.pos] == ' ') state.pos++;
-        last = state.pos == text.size();
-      } else if (hyphen.pos > start) {
-        broken.append(text, start, hyphen.pos - start).append("-\n");
-        state = hyphen;
-      } else {
-        // A line takes at least one character, with the commands before it.
-        if (state.pos == start) state = next;
-        broken.append(text, start, state.pos - start).append("\n");
-      }
-    }
   }
-
-  // Runs: one TextFrame per stretch of a line in one style.
   std::vector<std::vector<TextFrame*>> runs(num_lines);
   std::vector<float> line_justification(num_lines, 0);
-  {
-    ParseState state = {0, justification_, style_, reader.Obtain(style_)};
-    std::string buffer;
-    for (int line = 0; line < num_lines; line++) {
-      bool first = true;
-      for (;;) {
-        ParseState before = state;
-        char c;
-        MarkupReader::Result result = reader.Read(broken, &state, &c);
-        if (result == MarkupReader::kError) {
-          for (std::vector<TextFrame*>& frames : runs)
-            for (TextFrame* frame : frames) delete frame;
-          return fail();
-        }
-        bool ends_line = c == 0 || c == '\n';
-        if ((ends_line || result == MarkupReader::kStyleChanged) && (!buffer.empty() || ends_line)) {
-          runs[line].push_back(new TextFrame(buffer, before.style));
-          buffer.clear();
-        }
-        if (ends_line) break;
-        if (first) line_justification[line] = state.justification;
-        first = false;
-        buffer += c;
-      }
-    }
-  }
+  if (!BuildRuns(broken, &reader, &runs, &line_justification)) return ClearLayout();
 
   // Placement: runs side by side on the line's baseline, lines justified within the widest.
   ClearLayout();

@@ -86,6 +86,7 @@ class FancyTextFrame : public MultiParentFrame {
   void RecomputeSize(int recommended_width, int recommended_height) override;
 
  private:
+  // No children and no lines, 0 x 0: what a markup error leaves.
   void ClearLayout();
 
   std::string text_;

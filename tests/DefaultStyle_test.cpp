@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "Base.h"
 #include "DecorationFrames.h"
+#include "Font.h"
 #include "GlFixture.h"
+#include "ImageFixtures.h"
+#include "InputStream.h"
+#include "TextFrame.h"
 
 namespace {
 
@@ -47,4 +52,29 @@ TEST_F(DefaultStyle, InstallationReplacesEveryViewCallersOnesToo) {
   ClearDefaultFrameStyle();
   for (int kind = 0; kind < kViewKindCount; ++kind) EXPECT_EQ(GetRegisteredViewCount((ViewKind)kind), 0) << kind;
   InitDefaultFrameStyle(0);
+}
+
+TEST_F(DefaultStyle, TextStyleFollowsTheInstalledFont) {
+  InputStream stream("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  Font* font = Font::Load(stream);
+  ASSERT_NE(font, nullptr);
+  gDefaultTextStyle = TextStyle(kRed, 0.5f, 0, 3);
+  InitDefaultFrameStyle(font);
+  EXPECT_EQ(gDefaultTextStyle.font, font);
+  EXPECT_EQ(gDefaultTextStyle.size, 0.025f);
+  EXPECT_EQ(gDefaultTextStyle.flags, 0);
+  EXPECT_EQ(gDefaultTextStyle.color.red, 0);
+  EXPECT_EQ(gDefaultTextStyle.color.alpha, 1);
+  EXPECT_EQ(TextStyle().font, font) << "a style built without arguments copies the default";
+
+  // Without a font again, text frames cannot be made until a font is installed.
+  InitDefaultFrameStyle(0);
+  EXPECT_EQ(gDefaultTextStyle.font, nullptr);
+  EXPECT_DEATH(
+      {
+        SetFatalErrorHandler(FatalToStderr);
+        FancyTextFrame frame("x", TextStyle());
+      },
+      "style.font != 0");
+  delete font;
 }

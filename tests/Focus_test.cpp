@@ -252,6 +252,8 @@ TEST(FocusFrames, RegistrationNestingAndLayers) {
   c_inner->Add(late, 0, 0);
   EXPECT_EQ(w.c->GetNestedFocusCount(), 2);
   EXPECT_EQ(window()->GetFocusFrame(), late);
+  EXPECT_TRUE(late->IsFocused());
+  EXPECT_FALSE(w.c->IsFocused()) << "the unit around it lies in a covered layer";
   EXPECT_EXIT(
       {
         dup2(2, 1);

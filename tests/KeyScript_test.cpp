@@ -9,12 +9,8 @@
 
 namespace {
 
-const char* kWrap =
-    "function core__loadfile(name) dofile(name) end\n"
-    "function loop_wrap(ms) loop(ms) end\n";
-
 GameResult RunMain(const std::string& main_lua) {
-  return RunGame({{"data/wrap.lua", kWrap}, {"main.lua", main_lua}});
+  return RunGame({{"data/wrap.lua", kWrapScript}, {"main.lua", main_lua}});
 }
 
 }  // namespace
@@ -40,7 +36,7 @@ TEST(KeyPolls, WrongArgumentsAreScriptErrorsTheScriptCanCatch) {
 }
 
 TEST(KeyPolls, AnEmptyKeyNameStopsTheGame) {
-  GameResult r = RunGame({{"data/wrap.lua", kWrap},
+  GameResult r = RunGame({{"data/wrap.lua", kWrapScript},
                           {"main.lua", "function loop(ms) print('polling'); IsKeyDownFrame('') end\n"}},
                          {"--noreport"});
   EXPECT_EQ(r.exit_code, 1) << r.out;

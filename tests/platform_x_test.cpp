@@ -233,8 +233,8 @@ TEST_F(XvfbTest, ScriptKeyPollsFollowRealKeys) {
       "  if WasKeyPressed_Frame('s') then\n"
       // A long frame: the x key goes down and up before the next one.
       "    mark('stalling')\n"
-      "    local t = os.clock()\n"
-      "    while os.clock() - t < 3 do end\n"
+      "    local t = os.time()\n"
+      "    while os.time() - t < 4 do end\n"
       "  end\n"
       "  if WasKeyPressed_Frame('q') then\n"
       "    print(string.format('pressed %d down %d capital %d zmismatch %d z %d xpressed %d xdown %d',\n"
@@ -269,13 +269,13 @@ TEST_F(XvfbTest, ScriptKeyPollsFollowRealKeys) {
     Shell("xdotool key s");
     stalled = wait_for("stalling", 30000);
     Shell("xdotool key x");
-    usleep(3500000);
+    usleep(5000000);
     Shell("xdotool key q");
     // Should the game not end on its own, close it.
-    for (int i = 0; i < 1000 && !finished; ++i) usleep(10000);
+    for (int i = 0; i < 4000 && !finished; ++i) usleep(10000);
     if (!finished) SendCloseRequest(display_, id);
   });
-  GameResult r = RunGame({{"data/wrap.lua", kWrap}, {"main.lua", main_lua}}, {},
+  GameResult r = RunGame({{"data/wrap.lua", kWrapScript}, {"main.lua", main_lua}}, {},
                          {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", display_}}, 90);
   finished = true;
   driver.join();

@@ -4,6 +4,6 @@ tarnwick_test_program(text_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/Utils_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/TextFrame_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/GlFixture.cpp
-  LIBS tarnwick_game
+  LIBS tarnwick_game OpenGL::GL
   DISCOVER PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;TARNWICK_UNATTENDED=1")
 target_include_directories(text_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
