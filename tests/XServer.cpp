@@ -1,3 +1,4 @@
+// Xvfb for tests.
 #include "XServer.h"
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 extern char** environ;
 
 bool XServer::Start() {
+  // Xvfb writes the display number it chose to the pipe once it accepts connections.
   int fds[2];
   if (pipe(fds) != 0) return false;
   std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",

@@ -1,11 +1,7 @@
 // The window and its input against a real X server (an Xvfb of the test's own): the game's
 // window title, size, size correction and close button seen from outside with xdotool and
 // xwininfo, and input records made from real X events.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,36 +20,30 @@
 #include "XClose.h"
 #include "XServer.h"
 
-extern char** environ;
-
 namespace {
 
 // The server of a test that started the hub must outlive the hub's clean-up at exit, which
 // still talks to it; atexit handlers run in reverse order of registration.
-pid_t gServerToStopAtExit = 0;
+XServer gServerToStopAtExit;
 
-void StopServerAtExit() {
-  kill(gServerToStopAtExit, SIGTERM);
-  waitpid(gServerToStopAtExit, 0, 0);
-}
+void StopServerAtExit() { gServerToStopAtExit.Stop(); }
 
 class XvfbTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server_.Start()) << "cannot start Xvfb";
-    pid_ = server_.GetPid();
-    display_ = server_.GetDisplay();
+    display_ = server_.display();
   }
 
   void TearDown() override {
-    if (pid_ != gServerToStopAtExit) server_.Stop();
+    if (server_.pid() != gServerToStopAtExit.pid()) server_.Stop();
   }
 
   // Starts the hub and a window in this process on the X server.
   void StartWindow(const std::string& title) {
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("TARNWICK_UNATTENDED", "1", 1);
-    gServerToStopAtExit = pid_;
+    gServerToStopAtExit = server_;
     atexit(StopServerAtExit);
     System::Init();
     window()->SetTitle(title);
@@ -62,7 +52,6 @@ class XvfbTest : public ::testing::Test {
 
   XServer server_;
   std::string display_;
-  pid_t pid_ = 0;
 };
 
 struct Geometry {
