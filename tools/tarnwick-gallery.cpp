@@ -23,7 +23,6 @@
 #include "Image.h"
 #include "InputStream.h"
 #include "Menus.h"
-#include "PngWriter.h"
 #include "QuibWindow.h"
 #include "ScrollingFrames.h"
 #include "Sliders.h"
@@ -56,7 +55,7 @@ class ScreenshotFrame : public QuibFrame {
     for (int y = 0; y < h; y++)
       memcpy(&top_down[(size_t)y * w * 3], &bottom_up[(size_t)(h - 1 - y) * w * 3], (size_t)w * 3);
     Image image(top_down.data(), w, h, 24);
-    if (!WritePng(image, path_)) {
+    if (!SavePng(image, path_)) {
       fprintf(stderr, "cannot write %s\n", path_.c_str());
       exit(1);
     }

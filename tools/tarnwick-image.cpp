@@ -10,7 +10,6 @@
 
 #include "Image.h"
 #include "InputStream.h"
-#include "PngWriter.h"
 
 namespace {
 
@@ -52,7 +51,7 @@ int main(int argc, char** argv) {
     printf("%s: %s %dx%d %d bpp\n", file.c_str(), format, image->GetWidth(), image->GetHeight(), image->GetBpp());
     if (!out_dir.empty()) {
       std::string target = out_dir + "/" + BaseName(file) + ".png";
-      if (!WritePng(*image, target)) {
+      if (!SavePng(*image, target)) {
         printf("%s: cannot write %s\n", file.c_str(), target.c_str());
         failures++;
       }

@@ -1,6 +1,4 @@
-// Pictures written as PNG files.
-#include "PngWriter.h"
-
+// Writing pictures as PNG files.
 #include <png.h>
 
 #include <cstdio>
@@ -43,7 +41,7 @@ bool WriteRows(png_structp png, png_infop info, FILE* file, const Image& image) 
 
 }  // namespace
 
-bool WritePng(const Image& image, const std::string& path) {
+bool SavePng(const Image& image, const std::string& path) {
   FILE* file = fopen(path.c_str(), "wb");
   if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, 0, 0, 0);
@@ -52,4 +50,3 @@ bool WritePng(const Image& image, const std::string& path) {
   png_destroy_write_struct(&png, &info);
   return fclose(file) == 0 && ok;
 }
-
