@@ -24,6 +24,8 @@ int MaximumExtent(float maximum, int recommended, int window_extent) {
   return (int)(window_extent * maximum);
 }
 
+}  // namespace
+
 // The scroll offset after a resize of the view or the content: the shares of hidden content
 // before and after the view stay as they were.
 int CarryScroll(int scroll, int old_view, int old_content, int new_view, int new_content) {
@@ -50,8 +52,6 @@ int ScrollPosition(int p, int view, int content, int lo, int hi, bool center) {
   if (lo > p) return lo;
   return p;
 }
-
-}  // namespace
 
 // PaddedFrame
 

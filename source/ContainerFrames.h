@@ -15,6 +15,13 @@ const float kUseRecommendedSize = -1e20f;
 // Only in maximum fields: no bound at all (1000000000 pixels).
 const float kUnboundedSize = -1e10f;
 
+// The scroll offset (0 or negative) after a resize of the view or the content: the shares of
+// hidden content before and after the view stay as they were.
+int CarryScroll(int scroll, int old_view, int old_content, int new_view, int new_content);
+// The new scroll position (content pixels hidden before the view) on one axis, for a view of
+// `view` pixels over `content` pixels, that shows the span lo .. hi, or centres it.
+int ScrollPosition(int position, int view, int content, int lo, int hi, bool center);
+
 // A single-child holder whose child anyone may replace or take away.
 class EditableSingleParentFrame : public SingleParentFrame {
  public:

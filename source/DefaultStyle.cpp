@@ -3,7 +3,13 @@
 
 #include <vector>
 
+#include "Buttons.h"
 #include "DecorationFrames.h"
+#include "Dialogs.h"
+#include "Menus.h"
+#include "Sliders.h"
+#include "TextPrompts.h"
+#include "WindowFrame.h"
 #include "TextFrame.h"
 
 const Color kGuiTextColor(0, 0, 0, 1);
@@ -33,7 +39,13 @@ const Color kGuiMenuPromptCursorColor(0, 0, 0.75f, 1);
 const Color kGuiMenuPromptSelectionColor(0.75f, 0.75f, 1, 1);
 
 InputBoxView* gDefaultInputBoxView = 0;
+TextPromptView* gDefaultTextPromptView = 0;
 ArrowView* gDefaultArrowView = 0;
+ButtonView* gDefaultButtonView = 0;
+SliderView* gDefaultSliderView = 0;
+WindowView* gDefaultWindowView = 0;
+MenuView* gDefaultMenuView = 0;
+DialogView* gDefaultDialogView = 0;
 
 namespace {
 
@@ -62,5 +74,16 @@ void InitDefaultFrameStyle(Font* font) {
   ClearDefaultFrameStyle();
   gDefaultTextStyle = TextStyle(kGuiTextColor, 0.025f, font, 0);
   gDefaultInputBoxView = new DefaultInputBoxView;
+  gDefaultTextPromptView = new DefaultTextPromptView(font);
   gDefaultArrowView = new DefaultArrowView;
+  gDefaultButtonView = new DefaultButtonView;
+  gDefaultSliderView = new DefaultSliderView(gDefaultArrowView, gDefaultButtonView);
+  gDefaultWindowView = new DefaultWindowView(font);
+  DefaultTextPromptView* menu_prompt_view = new DefaultTextPromptView(font);
+  menu_prompt_view->SetTextStyle(TextStyle(kGuiMenuPromptTextColor, 0.025f, font, 0));
+  menu_prompt_view->SetCursorColor(kGuiMenuPromptCursorColor);
+  menu_prompt_view->SetSelectionColor(kGuiMenuPromptSelectionColor);
+  gDefaultMenuView = new DefaultMenuView(font, menu_prompt_view);
+  gDefaultDialogView = new DefaultDialogView(gDefaultInputBoxView, gDefaultTextPromptView, gDefaultWindowView,
+                                             gDefaultButtonView, gDefaultSliderView, font);
 }

@@ -7,8 +7,14 @@
 #include "OpenGl.h"
 
 class ArrowView;
+class ButtonView;
+class DialogView;
 class Font;
 class InputBoxView;
+class MenuView;
+class SliderView;
+class TextPromptView;
+class WindowView;
 
 // The kinds of view, in the order their registries are cleared.
 enum ViewKind {
@@ -47,7 +53,13 @@ void InitDefaultFrameStyle(Font* font);
 
 // Not owning: the views belong to their registries.
 extern InputBoxView* gDefaultInputBoxView;
+extern TextPromptView* gDefaultTextPromptView;
 extern ArrowView* gDefaultArrowView;
+extern ButtonView* gDefaultButtonView;
+extern SliderView* gDefaultSliderView;
+extern WindowView* gDefaultWindowView;
+extern MenuView* gDefaultMenuView;
+extern DialogView* gDefaultDialogView;
 
 extern const Color kGuiTextColor;
 extern const Color kGuiPromptTextColor;

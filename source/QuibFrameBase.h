@@ -198,9 +198,10 @@ class QuibFrame {
     height_ = height;
   }
   void SetToMaxSize(int max_width, int max_height, float aspect_ratio);
+  // Queues a ping of this frame's own kind (or dispatches it at once while the window does).
+  void AddPing(Ping* ping);
 
  private:
-  void AddPing(Ping* ping);
   static void DispatchPing(Ping* ping);
 
   QuibFrame* parent_;

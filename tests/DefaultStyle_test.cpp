@@ -44,8 +44,9 @@ TEST_F(DefaultStyle, InstallationReplacesEveryViewCallersOnesToo) {
   for (int round = 0; round < 2; ++round) {
     InitDefaultFrameStyle(0);
     EXPECT_TRUE(destroyed);
-    EXPECT_EQ(GetRegisteredViewCount(kArrowViewKind), 1);
-    EXPECT_EQ(GetRegisteredViewCount(kInputBoxViewKind), 1);
+    // One default of every kind, and the menu's own prompt look besides the default prompt's.
+    for (int kind = 0; kind < kViewKindCount; ++kind)
+      EXPECT_EQ(GetRegisteredViewCount((ViewKind)kind), kind == kTextPromptViewKind ? 2 : 1) << kind;
   }
 
   ClearDefaultFrameStyle();
