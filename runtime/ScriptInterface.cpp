@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "Base.h"
+#include "Input.h"
 #include "InputStream.h"
 #include "QuibWindow.h"
+#include "Scene.h"
 #include "Sound.h"
 #include "System.h"
 #include "debug.h"
@@ -63,7 +65,43 @@ void PlaySound(const std::string& sname) {
   gPlaying.push_back(sample->Play(false, false));
 }
 
+// The methods every scene object shares, bound per class so that luabind needs no base classes.
+template <class T>
+void Hide(T& object) {
+  object.Hide();
+}
+template <class T>
+void Show(T& object) {
+  object.Show();
+}
+template <class T>
+void SetLayer(T& object, int depth) {
+  object.SetLayer(depth);
+}
+
+bool WasKeyPressed_Frame(const std::string& id) {
+  const KeyState* state = input()->GetKeyState(KeyFromId(id));
+  return state && state->was_pressed_frame;
+}
+
+bool IsKeyDownFrame(const std::string& id) {
+  const KeyState* state = input()->GetKeyState(KeyFromId(id));
+  return state && state->is_down_frame;
+}
+
 }  // namespace
+
+Key KeyFromId(const std::string& id) {
+  if (id == "arrow_left") return KeyboardKey(kKeyLeft);
+  if (id == "arrow_right") return KeyboardKey(kKeyRight);
+  if (id == "arrow_up") return KeyboardKey(kKeyUp);
+  if (id == "arrow_down") return KeyboardKey(kKeyDown);
+  if (id == "enter") return KeyboardKey(kKeyEnter);
+  CHECK(id.size() > 0);
+  // Printable keys are indexed by their character, letters by the lower-case one, so a name
+  // is its first character: "z" and "zebra" are the same key, and "Enter" names none.
+  return KeyboardKey((signed char)id[0]);
+}
 
 void InstallPrint(lua_State* L) {
   lua_pushcfunction(L, Print);
@@ -71,5 +109,37 @@ void InstallPrint(lua_State* L) {
 }
 
 void RegisterScriptInterface(lua_State* L) {
-  luabind::module(L)[luabind::def("TriggerExit", &TriggerExit), luabind::def("PlaySound", &PlaySound)];
+  using luabind::class_;
+  using luabind::constructor;
+  // The objects are made by the interpreter and deleted by its collector or when it closes.
+  luabind::module(L)[
+      luabind::def("TriggerExit", &TriggerExit),
+      luabind::def("PlaySound", &PlaySound),
+      luabind::def("WasKeyPressed_Frame", &WasKeyPressed_Frame),
+      luabind::def("IsKeyDownFrame", &IsKeyDownFrame),
+      class_<Fader>("Fader_Make")
+          .def(constructor<>())
+          .def("SetOpacity", &Fader::SetOpacity)
+          .def("Hide", &Hide<Fader>)
+          .def("Show", &Show<Fader>)
+          .def("SetLayer", &SetLayer<Fader>),
+      class_<Circle>("Circle_Make")
+          .def(constructor<>())
+          .def("Move", &Circle::Move)
+          .def("Hide", &Hide<Circle>)
+          .def("Show", &Show<Circle>)
+          .def("SetLayer", &SetLayer<Circle>),
+      class_<Text>("Text_Make")
+          .def(constructor<const std::string&>())
+          .def("Move", &Text::Move)
+          .def("Hide", &Hide<Text>)
+          .def("Show", &Show<Text>)
+          .def("SetLayer", &SetLayer<Text>)
+          .def("SetText", &Text::SetText),
+      class_<Sprite>("Sprite_Make")
+          .def(constructor<const std::string&>())
+          .def("Move", &Sprite::Move)
+          .def("SetLayer", &SetLayer<Sprite>)
+          .def("Hide", &Hide<Sprite>)
+          .def("Show", &Show<Sprite>)];
 }

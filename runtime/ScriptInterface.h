@@ -2,7 +2,15 @@
 #ifndef TARNWICK_SCRIPTINTERFACE_H
 #define TARNWICK_SCRIPTINTERFACE_H
 
+#include <string>
+
+#include "Key.h"
+
 struct lua_State;
+
+// The keyboard key a script names: "arrow_left", "arrow_right", "arrow_up", "arrow_down",
+// "enter", or any other name for the key of its first character. An empty name is fatal.
+Key KeyFromId(const std::string& id);
 
 // Replaces the global print with one that writes a log line.
 void InstallPrint(lua_State* L);

@@ -6,7 +6,11 @@
 #include <cstdio>
 
 #include "Base.h"
+#include "DefaultStyle.h"
+#include "Font.h"
+#include "InputStream.h"
 #include "QuibWindow.h"
+#include "Scene.h"
 #include "ScriptErrors.h"
 #include "ScriptInterface.h"
 #include "System.h"
@@ -65,6 +69,14 @@ void RunGame(const char* title, int width, int height, int argc, char** argv) {
   InstallScriptErrorHandler();
   RegisterScriptInterface(gLua);
 
+  // The font is relative to the working directory, not to the data directory.
+  InputStream font_stream("Sansation_Regular.ttf");
+  Font* font = GradientFont::Load(font_stream, 1.0f, 0.5f, {-0.3f}, {1.0f});
+  CHECK(font);
+  InitDefaultFrameStyle(font);
+  gScene = new SceneTableau;
+  window()->AddFrame(new FocusFrame(gScene), 0.5f, 0.5f, 0.5f, 0.5f, 0);
+
   if (!RunWrapper(gLua, "data/wrap.lua") && !RunWrapper(gLua, "zemble/wrap.lua"))
     CHECK(0, "%s", ScriptErrorText(gLua).c_str());
 
@@ -86,7 +98,9 @@ void RunGame(const char* title, int width, int height, int argc, char** argv) {
     }
   }
 
+  // Closing the interpreter destroys the scene objects the scripts still hold.
   lua_close(gLua);
   gLua = 0;
+  ReleaseCachedTextures();
   LOG("exiting");
 }

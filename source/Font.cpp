@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "Base.h"
 #include "Image.h"
@@ -19,6 +20,12 @@ namespace {
 FT_Library gFontLibrary = 0;
 
 const int kFontKeyMask = ~kFontUnderline;  // underline does not change glyphs
+
+// Every font that exists. Never destroyed, so fonts may go at any point of the process's exit.
+std::set<const void*>& LiveFonts() {
+  static std::set<const void*>* fonts = new std::set<const void*>;
+  return *fonts;
+}
 
 // A rasterised glyph before packing.
 struct Glyph {
@@ -298,12 +305,17 @@ int TextRenderer::Print(int x, int y, const std::string& text, const Color& colo
 void TextRenderer::Release() { font_->ReleaseRenderer(size_, flags_); }
 
 Font::Font(FontBitmapFactory* factory, bool owns_factory)
-    : factory_(factory), owns_factory_(owns_factory) {}
+    : factory_(factory), owns_factory_(owns_factory) {
+  LiveFonts().insert(this);
+}
 
 Font::~Font() {
+  LiveFonts().erase(this);
   if (owns_factory_) delete factory_;
   ASSERT_AS(renderers_.empty(), "rend_map->size() == 0");
 }
+
+bool Font::IsLive(const void* address) { return LiveFonts().count(address) > 0; }
 
 FontBitmapFactory* Font::LoadFactory(InputStream& stream) {
   if (!stream.IsValid()) return 0;

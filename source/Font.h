@@ -73,6 +73,10 @@ class Font {
   // Every renderer must have been released first.
   virtual ~Font();
 
+  // Whether a font lives at `address`. Text names fonts by address, so an address read from
+  // text is checked here before it is used as a font.
+  static bool IsLive(const void* address);
+
   // Shared per (size, flags) by reference count; release each with ReleaseRenderer or Release.
   TextRenderer* GetRenderer(int size, int flags);
   void ReleaseRenderer(int size, int flags);

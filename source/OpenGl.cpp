@@ -225,13 +225,17 @@ void RenderTexture(int x1, int y1, int x2, int y2, float s1, float t1, float s2,
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
   }
-  const float st[4] = {s1, t1, s2, t2};
-  Quad(x1, y1, x2, y2, st);
+  DrawTexturedQuad(x1, y1, x2, y2, s1, t1, s2, t2);
   if (clamp) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   }
   glDisable(GL_TEXTURE_2D);
+}
+
+void DrawTexturedQuad(int x1, int y1, int x2, int y2, float s1, float t1, float s2, float t2) {
+  const float st[4] = {s1, t1, s2, t2};
+  Quad(x1, y1, x2, y2, st);
 }
 
 void RenderTexture(int x1, int y1, int x2, int y2, const Texture* texture, const Color& color) {

@@ -10,8 +10,8 @@ class Image;
 class InputStream;
 
 struct Color {
-  Color() : red(0), green(0), blue(0), alpha(1) {}
-  Color(float r, float g, float b, float a = 1) : red(r), green(g), blue(b), alpha(a) {}
+  constexpr Color() : red(0), green(0), blue(0), alpha(1) {}
+  constexpr Color(float r, float g, float b, float a = 1) : red(r), green(g), blue(b), alpha(a) {}
   // The four floats in order, as OpenGL takes them.
   const float* GetData() const { return &red; }
 
@@ -101,6 +101,9 @@ void FillRectangle(int x1, int y1, int x2, int y2);
 void FillRectangle(int x1, int y1, int x2, int y2, const Color& color);
 void RenderTexture(int x1, int y1, int x2, int y2, float s1, float t1, float s2, float t2, bool clamp,
                    const Texture* texture, const Color& color);
+// The quad of RenderTexture alone, in whatever colour and texture state is current: for callers
+// that draw many quads with one state.
+void DrawTexturedQuad(int x1, int y1, int x2, int y2, float s1, float t1, float s2, float t2);
 // The whole picture, stretched; its padding stays out.
 void RenderTexture(int x1, int y1, int x2, int y2, const Texture* texture, const Color& color);
 // The picture repeated at its own size from the top-left corner.

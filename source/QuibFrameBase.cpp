@@ -518,6 +518,38 @@ void TableauFrame::Render() {
 
 // FocusFrame
 
-FocusFrame::FocusFrame(QuibFrame* child) : SingleParentFrame(child), in_focus_(false), nested_focus_count_(0) {
+FocusFrame::FocusFrame(QuibFrame* child)
+    : SingleParentFrame(child), next_(this), prev_(this), in_focus_(false), layer_(0), nested_focus_count_(0) {
   SingleParentFrame::SetFocusFrame(this);
+}
+
+FocusFrame* FocusFrame::GetEnclosingFocusFrame() const { return GetParent() ? GetParent()->GetFocusFrame() : 0; }
+
+void FocusFrame::SetIsInFocus(bool in_focus) {
+  if (in_focus == in_focus_) return;
+  in_focus_ = in_focus;
+  OnFocusChange();
+  if (GetChild()) GetChild()->PropagateFocusChange();
+}
+
+void FocusFrame::DemandFocus() {
+  ASSERT(window_ != 0);
+  window_->SetFocus(this, false);
+}
+
+void FocusFrame::RegisterFocusFrames() {
+  QuibWindow* window = GetWindow();
+  layer_ = window->RegisterFocusFrame(this);
+  FocusFrame* enclosing = GetEnclosingFocusFrame();
+  if (enclosing && enclosing->layer_ == layer_) enclosing->nested_focus_count_++;
+  // A unit that holds the focus hands it on to the unit just nested in it.
+  if (enclosing == window->GetFocusFrame()) window->SetFocus(this, false);
+  SingleParentFrame::RegisterFocusFrames();
+}
+
+void FocusFrame::UnregisterFocusFrames() {
+  FocusFrame* enclosing = GetEnclosingFocusFrame();
+  if (enclosing && enclosing->layer_ == layer_) enclosing->nested_focus_count_--;
+  GetWindow()->UnregisterFocusFrame(this);
+  SingleParentFrame::UnregisterFocusFrames();
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Input.h"
+#include "Key.h"
 
 class QuibWindow;
 class FocusFrame;
@@ -211,6 +211,9 @@ class QuibFrame {
   int clip_x1_, clip_y1_, clip_x2_, clip_y2_;
   FocusFrame* focus_frame_;
   bool is_visible_;
+
+  // Asks for the window directly when it demands the focus.
+  friend class FocusFrame;
 };
 
 class SingleParentFrame : public QuibFrame {
@@ -333,21 +336,44 @@ class TableauFrame : public MultiParentFrame {
 };
 
 // The frame that marks a unit of keyboard focus: it and every frame below it, down to the next
-// nested focus frame, report it as their focus frame.
+// nested focus frame, report it as their focus frame. On joining a window's tree it registers
+// in the window's top focus layer; the window routes key events to the unit in focus and then
+// outwards through the enclosing units.
 class FocusFrame : public SingleParentFrame {
  public:
   explicit FocusFrame(QuibFrame* child = 0);
 
+  // Only a unit without nested units of its own layer may hold its layer's focus.
   bool CanBePrimaryFocus() const { return nested_focus_count_ == 0; }
   bool IsFocused() const { return in_focus_; }
+  // Called by the window only; tells every frame of the unit, not the nested units.
+  void SetIsInFocus(bool in_focus);
+  // Takes the focus of its layer; the frame must be in a window.
+  void DemandFocus();
+
+  // The focus frame of the parent, or null.
+  FocusFrame* GetEnclosingFocusFrame() const;
+  // Ring links, layer and nested count are meaningful only while registered.
+  FocusFrame* GetNextFocus() const { return next_; }
+  FocusFrame* GetPrevFocus() const { return prev_; }
+  int GetLayer() const { return layer_; }
+  int GetNestedFocusCount() const { return nested_focus_count_; }
 
   std::string GetType() const override { return "FocusFrame"; }
+  void RegisterFocusFrames() override;
+  void UnregisterFocusFrames() override;
   // The unit keeps pointing at this frame, and an outer unit's focus change stops here.
   void SetFocusFrame(FocusFrame* frame) override {}
   void PropagateFocusChange() override {}
 
  private:
+  // The window keeps the rings.
+  friend class QuibWindow;
+
+  FocusFrame* next_;
+  FocusFrame* prev_;
   bool in_focus_;
+  int layer_;
   int nested_focus_count_;
 };
 

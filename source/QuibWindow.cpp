@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "Base.h"
 #include "Image.h"
@@ -183,7 +184,7 @@ int QuibWindow::Think(int dt) {
 
   bool focus_changed;
   Os::GetFocusState(os_data_, &is_in_focus_, &focus_changed);
-  // Focus layers hook: when the focus changed, the top focus chain is told here.
+  if (GetFocusFrame() && focus_changed) PassFocusStateDown();
   is_minimized_ = Os::IsMinimized(os_data_);
   if (!is_full_screen_) Os::GetWindowPosition(os_data_, &x_, &y_);
 
@@ -213,4 +214,201 @@ int QuibWindow::Think(int dt) {
   int before = Os::GetTime();
   Os::SwapBuffers(os_data_);
   return Os::GetTime() - before;
+}
+
+// Focus layers and key routing.
+
+namespace {
+
+// A focus frame's enclosing ones out to the end of its layer, itself first.
+std::vector<FocusFrame*> FocusChain(FocusFrame* frame) {
+  std::vector<FocusFrame*> chain;
+  for (FocusFrame* f = frame; f && f->GetLayer() == frame->GetLayer(); f = f->GetEnclosingFocusFrame())
+    chain.push_back(f);
+  return chain;
+}
+
+// Whether `inner` is `outer` or nested in it, `outer` being a unit that holds nested units of
+// its layer.
+bool LiesWithin(FocusFrame* inner, FocusFrame* outer) {
+  if (outer->GetLayer() != inner->GetLayer() || outer->GetNestedFocusCount() == 0) return false;
+  for (FocusFrame* f = inner; f; f = f->GetEnclosingFocusFrame())
+    if (f == outer) return true;
+  return false;
+}
+
+// The first frame that can hold the focus after (or before) `frame` in its ring; the frame
+// itself when the walk comes round to it, or null when it cannot hold the focus either.
+FocusFrame* NextFocusable(FocusFrame* frame, bool forward) {
+  FocusFrame* f = frame;
+  do {
+    f = forward ? f->GetNextFocus() : f->GetPrevFocus();
+    if (f->CanBePrimaryFocus()) return f;
+  } while (f != frame);
+  return 0;
+}
+
+}  // namespace
+
+int QuibWindow::RegisterFocusFrame(FocusFrame* frame) {
+  // Set here already: the focus change below walks the frame's chain within its layer.
+  frame->layer_ = (int)focus_stack_.size() - 1;
+  FocusFrame* top = GetFocusFrame();
+  if (top) {
+    LinkFocusBefore(frame, top);
+  } else {
+    frame->next_ = frame->prev_ = frame;
+    focus_stack_.back() = frame;
+    ChangeFocus(0, frame, false);
+  }
+  return frame->layer_;
+}
+
+void QuibWindow::UnregisterFocusFrame(FocusFrame* frame) {
+  int layer = frame->layer_;
+  if (focus_stack_[layer] == frame) {
+    FocusFrame* previous = NextFocusable(frame, false);
+    if (previous == frame) previous = 0;
+    focus_stack_[layer] = previous;
+    // A covered layer's units are all out of focus until it is on top again.
+    if (layer == (int)focus_stack_.size() - 1) ChangeFocus(frame, previous, false);
+  }
+  UnlinkFocus(frame);
+}
+
+void QuibWindow::SetFocus(FocusFrame* frame, bool ping) {
+  ASSERT(frame->CanBePrimaryFocus());
+  FocusFrame* old_focus = focus_stack_[frame->layer_];
+  focus_stack_[frame->layer_] = frame;
+  if (frame->layer_ == (int)focus_stack_.size() - 1) ChangeFocus(old_focus, frame, ping);
+}
+
+void QuibWindow::PushFocus() {
+  ChangeFocus(GetFocusFrame(), 0, false);
+  focus_stack_.push_back(0);
+}
+
+void QuibWindow::PopFocus() {
+  ASSERT(focus_stack_.size() > 1 && focus_stack_[focus_stack_.size() - 1] == 0);
+  focus_stack_.pop_back();
+  ChangeFocus(0, GetFocusFrame(), false);
+}
+
+void QuibWindow::SetFocusPredecessor(FocusFrame* base, FocusFrame* predecessor) {
+  ASSERT(base != predecessor && base->layer_ == predecessor->layer_);
+  UnlinkFocus(predecessor);
+  LinkFocusBefore(predecessor, base);
+}
+
+void QuibWindow::SetFocusSuccessor(FocusFrame* base, FocusFrame* successor) {
+  ASSERT(base != successor && base->layer_ == successor->layer_);
+  UnlinkFocus(successor);
+  LinkFocusBefore(successor, base->next_);
+}
+
+void QuibWindow::LinkFocusBefore(FocusFrame* frame, FocusFrame* base) {
+  frame->next_ = base;
+  frame->prev_ = base->prev_;
+  base->prev_->next_ = frame;
+  base->prev_ = frame;
+}
+
+void QuibWindow::UnlinkFocus(FocusFrame* frame) {
+  frame->prev_->next_ = frame->next_;
+  frame->next_->prev_ = frame->prev_;
+  frame->next_ = frame->prev_ = frame;
+}
+
+void QuibWindow::ChangeFocus(FocusFrame* old_focus, FocusFrame* new_focus, bool ping) {
+  if (is_in_focus_) {
+    // Units enclosing both keep the focus untouched.
+    std::vector<FocusFrame*> old_chain = old_focus ? FocusChain(old_focus) : std::vector<FocusFrame*>();
+    std::vector<FocusFrame*> new_chain = new_focus ? FocusChain(new_focus) : std::vector<FocusFrame*>();
+    while (!old_chain.empty() && !new_chain.empty() && old_chain.back() == new_chain.back()) {
+      old_chain.pop_back();
+      new_chain.pop_back();
+    }
+    for (FocusFrame* f : old_chain) f->SetIsInFocus(false);
+    for (FocusFrame* f : new_chain) f->SetIsInFocus(true);
+  }
+  if (new_focus && new_focus != old_focus && ping) new_focus->NewRelativePing(0, 0, 1, 1, false);
+}
+
+void QuibWindow::PassFocusStateDown() {
+  FocusFrame* focus = GetFocusFrame();
+  if (focus->IsFocused() == is_in_focus_) return;
+  for (FocusFrame* f : FocusChain(focus)) f->SetIsInFocus(is_in_focus_);
+}
+
+bool QuibWindow::SendDownFocusChain(FocusFrame* frame, const KeyEvent& event, bool gained_focus) {
+  for (FocusFrame* f = frame; f && f->IsFocused(); f = f->GetEnclosingFocusFrame())
+    if (f->OnKeyEvent(event, gained_focus)) return true;
+  return false;
+}
+
+FocusFrame* QuibWindow::ChooseFocus(FocusFrame* current, const std::vector<FocusFrame*>& candidates) const {
+  // A candidate that encloses another one gives way to it.
+  std::set<FocusFrame*> enclosing;
+  for (FocusFrame* candidate : candidates) {
+    FocusFrame* f = candidate->GetEnclosingFocusFrame();
+    while (f && enclosing.insert(f).second) f = f->GetEnclosingFocusFrame();
+  }
+  FocusFrame* chosen = 0;
+  for (FocusFrame* candidate : candidates) {
+    if (enclosing.count(candidate)) continue;
+    if (LiesWithin(current, candidate)) return current;
+    chosen = candidate;
+  }
+  if (!chosen) return current;
+  if (chosen->CanBePrimaryFocus()) return chosen;
+  FocusFrame* first = NextFocusable(chosen, true);
+  for (FocusFrame* f = first; f; f = NextFocusable(f, true)) {
+    if (LiesWithin(f, chosen)) return f;
+    if (NextFocusable(f, true) == first) break;
+  }
+  return current;
+}
+
+void QuibWindow::OnKeyEvent(const KeyEvent& event) {
+  FocusFrame* top = GetFocusFrame();
+  if (!top) return;
+  if (SendDownFocusChain(top, event, false)) return;
+
+  std::vector<FocusFrame*> ring;
+  FocusFrame* f = top;
+  do {
+    ring.push_back(f);
+    f = f->next_;
+  } while (f != top);
+
+  if (event.IsNewPress() && (event.HasKey(kGuiKeyPrimaryClick) || event.HasKey(kGuiKeySecondaryClick))) {
+    std::vector<FocusFrame*> hit;
+    for (FocusFrame* candidate : ring)
+      if (candidate->IsPointVisible(input_->GetMouseX(), input_->GetMouseY())) hit.push_back(candidate);
+    FocusFrame* next = ChooseFocus(top, hit);
+    if (next != top) SetFocus(next, true);
+    SendDownFocusChain(next, event, next != top);
+    return;
+  }
+  if (event.IsNewPress()) {
+    std::vector<FocusFrame*> magnets;
+    for (FocusFrame* candidate : ring)
+      if (candidate->IsFocusMagnet(event)) magnets.push_back(candidate);
+    FocusFrame* next = ChooseFocus(top, magnets);
+    if (next != top) {
+      SetFocus(next, true);
+      SendDownFocusChain(next, event, true);
+      return;
+    }
+  }
+  if (event.IsPress()) {
+    bool select_next = event.HasKey(kGuiKeySelectNext), select_prev = event.HasKey(kGuiKeySelectPrev);
+    FocusFrame* next = top;
+    if (select_next && !select_prev) next = NextFocusable(top, true);
+    if (select_prev && !select_next) next = NextFocusable(top, false);
+    if (next && next != top) {
+      SetFocus(next, true);
+      SendDownFocusChain(next, event, true);
+    }
+  }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Key.h"
 #include "QuibFrameBase.h"
 
 struct OsWindowData;
@@ -83,6 +84,24 @@ class QuibWindow {
   ListId NextFrame(ListId id) const { return root_->NextChild(id); }
   std::string GetContextString() const { return root_->GetContextString(); }
 
+  // Focus layers: each holds a ring of the focus frames registered in it and its focus frame;
+  // only the top layer's focus frame and the units enclosing it receive keys.
+  FocusFrame* GetFocusFrame() const { return focus_stack_.back(); }
+  // Links the frame into the top layer's ring and returns that layer's number.
+  int RegisterFocusFrame(FocusFrame* frame);
+  void UnregisterFocusFrame(FocusFrame* frame);
+  // Makes the frame its layer's focus; with `ping`, scrolling frames around bring it into view.
+  void SetFocus(FocusFrame* frame, bool ping);
+  // Opens a layer above the others (a modal unit); PopFocus closes it once it holds no frame.
+  void PushFocus();
+  void PopFocus();
+  // Moves `predecessor` (or `successor`) in the ring to just before (or after) `base`.
+  void SetFocusPredecessor(FocusFrame* base, FocusFrame* predecessor);
+  void SetFocusSuccessor(FocusFrame* base, FocusFrame* successor);
+  // Routes one key event from the input object: to the focused unit and outwards, else a
+  // click, a focus magnet or the select-next and select-prev keys may move the focus.
+  void OnKeyEvent(const KeyEvent& event);
+
   // While set, pings issued by frames of this window are dispatched at once.
   bool IsDispatchingPings() const { return is_dispatching_pings_; }
 
@@ -94,6 +113,16 @@ class QuibWindow {
 
  private:
   void SetGlState();
+  static void LinkFocusBefore(FocusFrame* frame, FocusFrame* base);
+  // Leaves the frame a ring of its own.
+  static void UnlinkFocus(FocusFrame* frame);
+  void ChangeFocus(FocusFrame* old_focus, FocusFrame* new_focus, bool ping);
+  // Tells the focused unit and the units enclosing it in its layer of the window's focus.
+  void PassFocusStateDown();
+  // Hands the event to `frame` and outwards while the units are in focus; true when used.
+  bool SendDownFocusChain(FocusFrame* frame, const KeyEvent& event, bool gained_focus);
+  // The candidate a click or a magnet moves the focus to, from `current`.
+  FocusFrame* ChooseFocus(FocusFrame* current, const std::vector<FocusFrame*>& candidates) const;
 
   OsWindowData* os_data_;
   bool is_created_;

@@ -5,7 +5,9 @@
 #include <cstdlib>
 
 #include "Base.h"
+#include "DefaultStyle.h"
 #include "Font.h"
+#include "Key.h"
 #include "Os.h"
 #include "QuibWindow.h"
 #include "Sound.h"
@@ -33,6 +35,9 @@ void System::Init() {
   Os::Init(start_time);
   gSystem = new System(start_time);
   atexit(Destroy);
+  InitDerivedKeys();
+  // Without a font until the game installs the style again with its own.
+  InitDefaultFrameStyle(0);
   SetLogFormatter(FrameLogFormatter);
   SetFatalErrorHandler(MessageBoxFatalErrorHandler);
 }
@@ -63,6 +68,7 @@ System::~System() {
   delete sound_manager_;
   delete window_;
   ShutDownFontLibrary();
+  ClearDefaultFrameStyle();
   Os::ShutDown();
 }
 

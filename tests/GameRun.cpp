@@ -19,6 +19,9 @@
 
 extern char** environ;
 
+const char kGameFontName[] = "Sansation_Regular.ttf";
+const char kStandInFontPath[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
 std::string GameExecutable() { return TARNWICK_EXECUTABLE; }
 
 const char kWrapScript[] =
@@ -162,6 +165,9 @@ GameResult RunGame(const std::map<std::string, std::string>& files, const std::v
                    const std::string& executable) {
   GameResult result;
   result.dir = MakeScratchDirectory();
+  // The game needs its font; Debian's DejaVu Sans stands in unless the test brings its own.
+  if (!files.count(kGameFontName) && symlink(kStandInFontPath, (result.dir + "/" + kGameFontName).c_str()) != 0)
+    throw std::runtime_error("cannot link the stand-in font");
   for (const auto& file : files) WriteFile(result.dir + "/" + file.first, file.second);
 
   // Later entries win; an empty value removes the variable.

@@ -22,7 +22,12 @@ struct GameResult {
   std::string MissingInOrder(const std::vector<std::string>& texts) const;
 };
 
-// Runs build/tarnwick in a fresh directory holding `files` (relative path -> content), with
+// The game's font file, and the font that stands in for it in test runs.
+extern const char kGameFontName[];
+extern const char kStandInFontPath[];
+
+// Runs build/tarnwick in a fresh directory holding `files` (relative path -> content) and the
+// stand-in font under the game font's name unless `files` names that file, with
 // SDL_VIDEODRIVER=offscreen, SDL_AUDIODRIVER=dummy, TARNWICK_UNATTENDED=1 and TMPDIR set to that
 // directory unless `env` says otherwise. The run is killed after `timeout_seconds`. `executable`
 // replaces build/tarnwick (for example a copy of it elsewhere).

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -247,4 +248,87 @@ TEST_F(XvfbTest, MouseMovesToDesktopPixels) {
   Os::SetMousePosition(345, 678);
   Os::PumpMessages();
   EXPECT_EQ(Shell("xdotool getmouselocation | cut -d' ' -f1,2"), "x:345 y:678");
+}
+
+TEST_F(XvfbTest, ScriptKeyPollsFollowRealKeys) {
+  // The script marks its progress with files the driver waits for.
+  std::string marks = MakeScratchDirectory();
+  std::string main_lua =
+      "local marks = '" + marks + "/'\n"
+      "local function mark(name) local f = io.open(marks .. name, 'w'); f:close() end\n"
+      "local n = {pressed = 0, down = 0, capital = 0, zmismatch = 0, z = 0, xpressed = 0, xdown = 0}\n"
+      "function loop(ms)\n"
+      "  if WasKeyPressed_Frame('f') then mark('keys') end\n"
+      "  if WasKeyPressed_Frame('enter') then n.pressed = n.pressed + 1 end\n"
+      "  if IsKeyDownFrame('enter') then n.down = n.down + 1 end\n"
+      "  if IsKeyDownFrame('Enter') or WasKeyPressed_Frame('Enter') then n.capital = n.capital + 1 end\n"
+      "  if IsKeyDownFrame('z') ~= IsKeyDownFrame('zebra') or\n"
+      "     WasKeyPressed_Frame('z') ~= WasKeyPressed_Frame('zoo') then n.zmismatch = n.zmismatch + 1 end\n"
+      "  if IsKeyDownFrame('zebra') then n.z = n.z + 1 end\n"
+      "  if WasKeyPressed_Frame('x') then n.xpressed = n.xpressed + 1 end\n"
+      "  if IsKeyDownFrame('x') then n.xdown = n.xdown + 1 end\n"
+      "  if WasKeyPressed_Frame('s') then\n"
+      // A long frame: the x key goes down and up before the next one.
+      "    mark('stalling')\n"
+      "    local t = os.time()\n"
+      "    while os.time() - t < 4 do end\n"
+      "  end\n"
+      "  if WasKeyPressed_Frame('q') then\n"
+      "    print(string.format('pressed %d down %d capital %d zmismatch %d z %d xpressed %d xdown %d',\n"
+      "      n.pressed, n.down, n.capital, n.zmismatch, n.z, n.xpressed, n.xdown))\n"
+      "    TriggerExit()\n"
+      "  end\n"
+      "end\n";
+  auto wait_for = [&](const std::string& name, int ms) {
+    for (int i = 0; i < ms / 10 && !FileExists(marks + "/" + name); ++i) usleep(10000);
+    return FileExists(marks + "/" + name);
+  };
+  std::string id;
+  bool stalled = false;
+  std::atomic<bool> finished(false);
+  std::thread driver([&]() {
+    id = Shell("timeout 20 xdotool search --sync --name '^Tarnwick$' | head -1");
+    if (id.empty()) return;
+    Shell("xdotool windowfocus --sync " + id);
+    // Keys reach the script once the focus change has passed (it resets the keys of the frame
+    // it reaches).
+    bool keys = false;
+    for (int i = 0; i < 60 && !keys; ++i) {
+      Shell("xdotool key f");
+      keys = wait_for("keys", 500);
+    }
+    if (!keys) {
+      SendCloseRequest(display_, id);
+      return;
+    }
+    Shell("xdotool keydown Return sleep 1.5 keyup Return");
+    Shell("xdotool key z sleep 0.3 keydown z sleep 0.3 keyup z");
+    Shell("xdotool key s");
+    stalled = wait_for("stalling", 30000);
+    Shell("xdotool key x");
+    usleep(5000000);
+    Shell("xdotool key q");
+    // Should the game not end on its own, close it.
+    for (int i = 0; i < 4000 && !finished; ++i) usleep(10000);
+    if (!finished) SendCloseRequest(display_, id);
+  });
+  GameResult r = RunGame({{"data/wrap.lua", kWrapScript}, {"main.lua", main_lua}}, {},
+                         {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", display_}}, 90);
+  finished = true;
+  driver.join();
+  ASSERT_FALSE(id.empty()) << r.out << r.err;
+  EXPECT_TRUE(stalled);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  int i = r.Find("pressed ");
+  ASSERT_GE(i, 0) << r.out;
+  int pressed = -1, down = -1, capital = -1, zmismatch = -1, z = -1, xpressed = -1, xdown = -1;
+  sscanf(r.Messages()[i].c_str(), "pressed %d down %d capital %d zmismatch %d z %d xpressed %d xdown %d", &pressed,
+         &down, &capital, &zmismatch, &z, &xpressed, &xdown);
+  EXPECT_EQ(pressed, 1) << "one new press while Enter is held, auto-repeats aside";
+  EXPECT_GE(down, 3) << "Enter is down in every frame of the 1.5 s";
+  EXPECT_EQ(capital, 0) << "\"Enter\" names no key";
+  EXPECT_EQ(zmismatch, 0) << "\"z\" and \"zebra\" ask about the same key";
+  EXPECT_GE(z, 2);
+  EXPECT_EQ(xpressed, 1);
+  EXPECT_EQ(xdown, 1) << "a press and release between two frames counts as down in one frame";
 }

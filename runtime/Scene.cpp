@@ -1,0 +1,144 @@
+// Scene objects.
+#include "Scene.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+
+#include "InputStream.h"
+#include "OpenGl.h"
+#include "QuibWindow.h"
+#include "System.h"
+#include "debug.h"
+
+TableauFrame* gScene = 0;
+std::map<std::string, Texture*> gTextures;
+
+namespace {
+
+// Consecutive sprites are drawn as one run: texturing, the colour and the texture's filter and
+// wrap modes are set when a run starts or changes texture rather than for every sprite, so that
+// OpenGL gets their quads as one batch instead of one draw each. Every other scene object ends
+// the run before it draws, and the scene root ends it after its last child, so outside a run
+// texturing is off as everywhere else.
+const Texture* gRunTexture = 0;
+
+void SetRepeat(int mode) {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode);
+}
+
+void DrawInRun(const Texture* texture) {
+  if (texture == gRunTexture) return;
+  if (gRunTexture)
+    SetRepeat(GL_REPEAT);
+  else
+    SetColor(kWhite);
+  BindTexture(texture);
+  // Sprites magnify without smoothing.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  SetRepeat(GL_CLAMP);
+  gRunTexture = texture;
+}
+
+void EndSpriteRun() {
+  if (!gRunTexture) return;
+  SetRepeat(GL_REPEAT);
+  glDisable(GL_TEXTURE_2D);
+  gRunTexture = 0;
+}
+
+}  // namespace
+
+void SceneTableau::Render() {
+  TableauFrame::Render();
+  EndSpriteRun();
+}
+
+float ScreenX(float x) { return window()->GetWidth() * (x / 750.0f); }
+float ScreenY(float y) { return window()->GetHeight() * (y / 1000.0f); }
+
+Fader::Fader() : Destroyable(nullptr, Color(0, 0, 0, 0)) {}
+
+void Fader::SetOpacity(float opacity) { SetColor(Color(0, 0, 0, opacity)); }
+
+void Fader::Render() {
+  EndSpriteRun();
+  SolidBoxFrame::Render();
+}
+
+namespace {
+
+// The colour command for opaque white, so the default style's colour never shows.
+const std::string kWhiteTag = "\001Cffffffff\001";
+
+}  // namespace
+
+Text::Text(const std::string& text) : Destroyable(kWhiteTag + text, gDefaultTextStyle) {}
+
+void Text::SetText(const std::string& text) { FancyTextFrame::SetText(kWhiteTag + text); }
+
+void Text::Move(float x, float y) { gScene->SetChildPosition(GetSceneId(), x / 750.0f, y / 1000.0f); }
+
+void Text::Render() {
+  EndSpriteRun();
+  FancyTextFrame::Render();
+}
+
+void Circle::Move(float x, float y, float radius) {
+  x_ = x;
+  y_ = y;
+  radius_ = radius;
+}
+
+void Circle::Render() {
+  EndSpriteRun();
+  SetColor(kWhite);
+  // Pairs of vertices make the dashes; the 73rd, at 360 degrees, has no partner and draws nothing.
+  glBegin(GL_LINES);
+  for (int d = 0; d <= 360; d += 5) {
+    double theta = d * M_PI / 180;
+    glVertex2f(ScreenX((float)(x_ + sin(theta) * radius_)), ScreenY((float)(y_ + cos(theta) * radius_)));
+  }
+  glEnd();
+}
+
+namespace {
+
+Texture* CachedTexture(const std::string& name) {
+  auto found = gTextures.find(name);
+  if (found != gTextures.end()) return found->second;
+  InputStream stream("data/" + name + ".png");
+  Texture* tex = Texture::Load(stream, GL_LINEAR, GL_LINEAR);
+  gTextures[name] = tex;
+  CHECK(tex, "%s", name.c_str());
+  return tex;
+}
+
+}  // namespace
+
+Sprite::Sprite(const std::string& name) : x1_(0), y1_(0), x2_(0), y2_(0), texture_(CachedTexture(name)) {}
+
+void Sprite::Move(float x1, float y1, float x2, float y2) {
+  x1_ = x1;
+  y1_ = y1;
+  x2_ = x2;
+  y2_ = y2;
+}
+
+void Sprite::Render() {
+  DrawInRun(texture_);
+  float u = (float)texture_->GetWidth() / texture_->GetInternalWidth();
+  float v = (float)texture_->GetHeight() / texture_->GetInternalHeight();
+  bool mirrored = x2_ < x1_;
+  // The quad spans both corners whichever comes first; only u follows their order.
+  DrawTexturedQuad((int)ScreenX(x1_), (int)ScreenY(y1_), (int)ScreenX(x2_), (int)ScreenY(y2_), mirrored ? u : 0, 0,
+                   mirrored ? 0 : u, v);
+}
+
+void ReleaseCachedTextures() {
+  for (auto& entry : gTextures) {
+    delete entry.second;
+    entry.second = 0;
+  }
+}
