@@ -22,6 +22,8 @@ command -v valgrind >/dev/null || { echo "valgrind is not installed"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/data"
+# The game loads its font at start-up; DejaVu Sans stands in for the game's own.
+ln -s /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$work/Sansation_Regular.ttf"
 convert -size 32x32 gradient:red-blue "PNG32:$work/data/bench.png"
 cat > "$work/data/wrap.lua" <<'LUA'
 function core__loadfile(name) dofile(name) end
@@ -54,7 +56,7 @@ run() {
   local log=$work/log.$1
   (cd "$work" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TARNWICK_UNATTENDED=1 \
     BENCH_FRAMES=$1 valgrind --tool=callgrind --callgrind-out-file="$2" "$game" >"$log" 2>"$work/err") || {
-    echo "the game failed under valgrind:"; tail -20 "$log" "$work/err"; exit 1; }
+    echo "the game failed under valgrind:"; tail -n 20 "$log" "$work/err"; exit 1; }
   grep -q "bench: $1 frames" "$log" || { echo "the run did not reach frame $1"; tail "$log"; exit 1; }
 }
 # inclusive <profile> <function name pattern>: the summed inclusive counts of the functions whose

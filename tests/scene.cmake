@@ -8,7 +8,7 @@ tarnwick_test_program(frames_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/DefaultStyle_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/GlFixture.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ImageFixtures.cpp
-  LIBS tarnwick_game
+  LIBS tarnwick_game tarnwick_gamerun
   DISCOVER PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;TARNWICK_UNATTENDED=1")
 target_include_directories(frames_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
