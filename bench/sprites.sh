@@ -19,7 +19,8 @@ convert -size 16x16 gradient:red-blue "$work/ours/data/s.png"
 cp "$work/ours/data/s.png" "$work/peer/s.png"
 ln -s /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$work/ours/Sansation_Regular.ttf"
 
-# Both scenes: sprite i circles around its own point; 24 x 24 pixels in a 560 x 750 window.
+# Both scenes: sprite i circles around its own point; about 25 x 25 pixels in a 560 x 750
+# window (32 logical units are 24 pixels, and a sprite's quad reaches one pixel past its corner).
 cat > "$work/ours/data/wrap.lua" <<'LUA'
 function core__loadfile(name) dofile(name) end
 function loop_wrap(ms) loop(ms) end
@@ -62,7 +63,7 @@ function love.draw()
   for i = 1, n do
     local x = ((i * 37) % 700 + math.sin(t + i) * 20) * 560 / 750
     local y = ((i * 53) % 950 + math.cos(t + i) * 20) * 750 / 1000
-    love.graphics.draw(image, x, y, 0, 1.5, 1.5)
+    love.graphics.draw(image, x, y, 0, 25 / 16, 25 / 16)
   end
 end
 LUA

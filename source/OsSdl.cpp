@@ -9,7 +9,6 @@
 // is started lazily by the first Os::RefreshJoysticks, so it costs nothing at start-up.
 #include "Os.h"
 
-#include <GL/gl.h>
 #include <SDL.h>
 #include <dirent.h>
 #include <pthread.h>
@@ -526,13 +525,7 @@ bool Os::IsCloseRequested(OsWindowData* data) { return data->close_requested; }
 
 void Os::SetVSync(OsWindowData* data, bool vsync) { SDL_GL_SetSwapInterval(vsync ? 1 : 0); }
 
-void Os::SwapBuffers(OsWindowData* data) {
-  // A swap of an off-screen (pbuffer) surface does nothing, not even submit the frame: without
-  // the flush a software renderer queues every frame's drawing until the context goes, and the
-  // game's exit waits for all of them.
-  glFlush();
-  SDL_GL_SwapWindow(data->window);
-}
+void Os::SwapBuffers(OsWindowData* data) { SDL_GL_SwapWindow(data->window); }
 
 void Os::GetInputEvents(OsWindowData* data, std::vector<OsKeyEvent>* events) {
   {

@@ -211,6 +211,10 @@ int QuibWindow::Think(int dt) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   root_->Render();
+  // A swap of an off-screen (pbuffer) surface does nothing, not even submit the frame: without
+  // the flush a software renderer queues every frame's drawing until the context goes, and the
+  // game's exit waits for all of them.
+  glFlush();
   int before = Os::GetTime();
   Os::SwapBuffers(os_data_);
   return Os::GetTime() - before;

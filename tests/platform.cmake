@@ -7,8 +7,14 @@ tarnwick_test_program(platform_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/platform_test.cpp
   LIBS tarnwick_game tarnwick_gamerun OpenGL::GL)
 
+# An Xvfb of a test's own and the requests a window manager would send.
 find_package(X11 REQUIRED)
+add_library(tarnwick_xserver STATIC ${CMAKE_CURRENT_SOURCE_DIR}/XServer.cpp ${CMAKE_CURRENT_SOURCE_DIR}/XClose.cpp)
+target_include_directories(tarnwick_xserver PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_options(tarnwick_xserver PRIVATE ${TARNWICK_WARNINGS})
+target_link_libraries(tarnwick_xserver PUBLIC X11::X11)
+
 tarnwick_test_program(platform_x_tests
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/platform_x_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/XClose.cpp
-  LIBS tarnwick_game tarnwick_gamerun X11::X11
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/platform_x_test.cpp
+  LIBS tarnwick_game tarnwick_gamerun tarnwick_xserver
   DISCOVER PROPERTIES TIMEOUT 120)

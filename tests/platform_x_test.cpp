@@ -1,11 +1,7 @@
 // The window and its input against a real X server (an Xvfb of the test's own): the game's
 // window title, size, size correction and close button seen from outside with xdotool and
 // xwininfo, and input records made from real X events.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,84 +18,40 @@
 #include "QuibWindow.h"
 #include "System.h"
 #include "XClose.h"
-
-extern char** environ;
+#include "XServer.h"
 
 namespace {
 
-// Output of a shell command run with this process's environment (DISPLAY included).
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
-}
-
 // The server of a test that started the hub must outlive the hub's clean-up at exit, which
 // still talks to it; atexit handlers run in reverse order of registration.
-pid_t gServerToStopAtExit = 0;
+XServer gServerToStopAtExit;
 
-void StopServerAtExit() {
-  kill(gServerToStopAtExit, SIGTERM);
-  waitpid(gServerToStopAtExit, 0, 0);
-}
+void StopServerAtExit() { gServerToStopAtExit.Stop(); }
 
 class XvfbTest : public ::testing::Test {
  protected:
-  // Xvfb chooses a free display number itself and writes it to a pipe when it is ready, so
-  // tests running side by side never share or race for a number.
   void SetUp() override {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                                     "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(&a[0]);
-    argv.push_back(0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    int rc = posix_spawnp(&pid, "Xvfb", &actions, 0, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    ASSERT_EQ(rc, 0) << "cannot start Xvfb";
-    pid_ = pid;
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    display_ = ":" + number;
-    setenv("DISPLAY", display_.c_str(), 1);
+    ASSERT_TRUE(server_.Start()) << "cannot start Xvfb";
+    display_ = server_.display();
   }
 
   void TearDown() override {
-    if (pid_ == 0 || pid_ == gServerToStopAtExit) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, 0, 0);
+    if (server_.pid() != gServerToStopAtExit.pid()) server_.Stop();
   }
 
   // Starts the hub and a window in this process on the X server.
   void StartWindow(const std::string& title) {
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("TARNWICK_UNATTENDED", "1", 1);
-    gServerToStopAtExit = pid_;
+    gServerToStopAtExit = server_;
     atexit(StopServerAtExit);
     System::Init();
     window()->SetTitle(title);
     ASSERT_TRUE(window()->Create(256, 128, false, QuibWindowSettings()));
   }
 
+  XServer server_;
   std::string display_;
-  pid_t pid_ = 0;
 };
 
 struct Geometry {

@@ -8,14 +8,13 @@ tarnwick_test_program(frames_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/DefaultStyle_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/GlFixture.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ImageFixtures.cpp
-  LIBS tarnwick_game tarnwick_gamerun
+  LIBS tarnwick_game tarnwick_gamerun OpenGL::GL
   DISCOVER PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;TARNWICK_UNATTENDED=1")
 target_include_directories(frames_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
 add_library(grab MODULE ${CMAKE_CURRENT_SOURCE_DIR}/native/grab.c)
 target_include_directories(grab PRIVATE ${TARNWICK_LUA_DIR}/src)
-target_compile_options(grab PRIVATE ${TARNWICK_WARNINGS})
-target_link_libraries(grab PRIVATE OpenGL::GL)
+target_link_libraries(grab PRIVATE tarnwick_warnings OpenGL::GL)
 set_target_properties(grab PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/native)
 
 tarnwick_test_program(scene_tests
@@ -29,6 +28,6 @@ tarnwick_test_program(scene_object_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/SceneObjects_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/GlFixture.cpp
     ${PROJECT_SOURCE_DIR}/runtime/Scene.cpp
-  LIBS tarnwick_support tarnwick_game
+  LIBS tarnwick_support tarnwick_game OpenGL::GL
   DISCOVER PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;TARNWICK_UNATTENDED=1")
 target_include_directories(scene_object_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/runtime)
