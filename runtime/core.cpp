@@ -10,6 +10,7 @@
 #include "Font.h"
 #include "InputStream.h"
 #include "QuibWindow.h"
+#include "RunOptions.h"
 #include "Scene.h"
 #include "ScriptErrors.h"
 #include "ScriptInterface.h"
@@ -47,10 +48,14 @@ bool RunWrapper(lua_State* L, const char* path) {
 
 void RunGame(const char* title, int width, int height, int argc, char** argv) {
   LogToFunction(DebugLogSink, false);
-  System::Init();
   setSettingsFile("zemble/settings");
-  // Finds the executable and parses the flags; they hold their final values from here on.
+  // Finds the executable, enters the game directory and parses the flags; they hold their final
+  // values from here on. This comes before the hub starts the platform (sound devices included),
+  // so that --help and --version answer with nothing else.
   runStartupHooks(&argc, &argv);
+  AnswerInformationFlags();
+  System::Init();
+  ApplyRunOptions();
   window()->SetTitle(title);
   window()->SetVSync(true);
   QuibWindowSettings gws;
@@ -86,17 +91,20 @@ void RunGame(const char* title, int width, int height, int argc, char** argv) {
 
   int prev = system()->GetTime();
   while (window()->IsCreated()) {
+    BeginPass();
     system()->Think();
     int now = system()->GetTime();
     lua_getglobal(gLua, "loop_wrap");
-    lua_pushnumber(gLua, now - prev);
+    lua_pushnumber(gLua, PassMilliseconds(now - prev));
     prev = now;
     if (lua_pcall(gLua, 1, 0, 0) != 0) {
       std::string text = ScriptErrorText(gLua);
       LOG("%s", text.c_str());
       CHECK(0, "%s", text.c_str());
     }
+    EndPass();
   }
+  FinishRun();
 
   // Closing the interpreter destroys the scene objects the scripts still hold.
   lua_close(gLua);

@@ -3,6 +3,8 @@
 #ifndef TARNWICK_IMAGE_H
 #define TARNWICK_IMAGE_H
 
+#include <string>
+
 class InputStream;
 
 // The smallest of 4, 8, 16, ... that is at least n.
@@ -61,5 +63,8 @@ Image* Convert(const Image* source, int new_width, int new_height, int new_bpp);
 // Gives fully transparent pixels the average colour of their neighbourhood, so filtering at
 // the edge of a shape does not pull in their arbitrary colour.
 void FixTransparentColors(Image* image);
+// Writes the picture without its padding at its own depth (8-bit alpha pictures as white with
+// that alpha); false when the file could not be written.
+bool SavePng(const Image& image, const std::string& path);
 
 #endif

@@ -6,6 +6,7 @@
 #include "Base.h"
 #include "Os.h"
 #include "QuibWindow.h"
+#include "Recording.h"
 #include "System.h"
 
 namespace {
@@ -234,7 +235,7 @@ void Input::ForEachPhysicalKey(Visit visit) {
 
 void Input::Step(bool reset, int dt) {
   std::vector<OsKeyEvent> os_events;
-  Os::GetInputEvents(window_->GetOsData(), &os_events);
+  Recording::GetInputEvents(window_->GetOsData(), &os_events);
   Step(reset, dt, os_events);
 }
 

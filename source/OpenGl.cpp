@@ -5,6 +5,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "Base.h"
 #include "Image.h"
@@ -246,4 +247,27 @@ void RenderTexture(int x1, int y1, int x2, int y2, const Texture* texture, const
 void RenderTiledTexture(int x1, int y1, int x2, int y2, const Texture* texture, const Color& color) {
   RenderTexture(x1, y1, x2, y2, 0, 0, (float)(x2 - x1 + 1) / texture->GetWidth(),
                 (float)(y2 - y1 + 1) / texture->GetHeight(), false, texture, color);
+}
+
+void ReadFrameBuffer(Image* image) {
+  ASSERT(image->GetBpp() == 24);
+  int width = image->GetWidth(), height = image->GetHeight();
+  GLint alignment, row_length;
+  glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+  glGetIntegerv(GL_PACK_ROW_LENGTH, &row_length);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ROW_LENGTH, image->GetInternalWidth());
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, image->GetPixels());
+  glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+  glPixelStorei(GL_PACK_ROW_LENGTH, row_length);
+  // OpenGL's rows go bottom to top.
+  std::vector<unsigned char> row(width * 3);
+  for (int y = 0; y < height / 2; y++) {
+    unsigned char* top = image->GetPixel(0, y);
+    unsigned char* bottom = image->GetPixel(0, height - 1 - y);
+    std::copy(top, top + row.size(), row.begin());
+    std::copy(bottom, bottom + row.size(), top);
+    std::copy(row.begin(), row.end(), bottom);
+  }
 }

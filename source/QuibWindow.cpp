@@ -12,6 +12,7 @@
 #include "Input.h"
 #include "OpenGl.h"
 #include "Os.h"
+#include "Recording.h"
 
 void ChooseValidWindowSize(const QuibWindowSettings& settings, int* width, int* height) {
   float w = (float)*width, h = (float)*height;
@@ -66,7 +67,9 @@ QuibWindow::QuibWindow()
       is_dispatching_pings_(false),
       focus_stack_(1, (FocusFrame*)0),
       root_(new TableauFrame),
-      input_(new Input(this)) {
+      input_(new Input(this)),
+      keep_last_frame_(false),
+      last_frame_(0) {
   root_->SetWindow(this);
 }
 
@@ -74,6 +77,7 @@ QuibWindow::~QuibWindow() {
   Destroy();
   delete root_;
   delete input_;
+  delete last_frame_;
 }
 
 bool QuibWindow::Create(int width, int height, bool is_full_screen, const QuibWindowSettings& settings) {
@@ -183,7 +187,7 @@ int QuibWindow::Think(int dt) {
   }
 
   bool focus_changed;
-  Os::GetFocusState(os_data_, &is_in_focus_, &focus_changed);
+  Recording::GetFocusState(os_data_, &is_in_focus_, &focus_changed);
   if (GetFocusFrame() && focus_changed) PassFocusStateDown();
   is_minimized_ = Os::IsMinimized(os_data_);
   if (!is_full_screen_) Os::GetWindowPosition(os_data_, &x_, &y_);
@@ -211,6 +215,7 @@ int QuibWindow::Think(int dt) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   root_->Render();
+  if (keep_last_frame_) KeepFrame();
   // A swap of an off-screen (pbuffer) surface does nothing, not even submit the frame: without
   // the flush a software renderer queues every frame's drawing until the context goes, and the
   // game's exit waits for all of them.
@@ -415,4 +420,12 @@ void QuibWindow::OnKeyEvent(const KeyEvent& event) {
       SendDownFocusChain(next, event, true);
     }
   }
+}
+
+void QuibWindow::KeepFrame() {
+  if (!last_frame_ || last_frame_->GetWidth() != width_ || last_frame_->GetHeight() != height_) {
+    delete last_frame_;
+    last_frame_ = new Image(width_, height_, 24);
+  }
+  ReadFrameBuffer(last_frame_);
 }

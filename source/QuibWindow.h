@@ -111,8 +111,14 @@ class QuibWindow {
   // The per-frame step; returns the ms spent in the buffer swap, 0 when nothing was drawn.
   int Think(int dt);
 
+  // While set, every frame drawn is also read back, so the last one outlives the window.
+  void SetKeepLastFrame(bool keep) { keep_last_frame_ = keep; }
+  // A 24-bit picture of the last frame drawn while keeping, or null.
+  const Image* GetLastFrame() const { return last_frame_; }
+
  private:
   void SetGlState();
+  void KeepFrame();
   static void LinkFocusBefore(FocusFrame* frame, FocusFrame* base);
   // Leaves the frame a ring of its own.
   static void UnlinkFocus(FocusFrame* frame);
@@ -142,6 +148,8 @@ class QuibWindow {
   std::vector<FocusFrame*> focus_stack_;
   TableauFrame* root_;
   Input* input_;
+  bool keep_last_frame_;
+  Image* last_frame_;
 };
 
 #endif

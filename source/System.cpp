@@ -56,6 +56,7 @@ System::System(int start_time)
       last_swap_time_(0),
       start_time_(start_time),
       last_think_time_(start_time_),
+      frame_period_(0),
       fps_(0),
       fps_ring_full_(false),
       fps_ring_index_(0),
@@ -78,8 +79,10 @@ int System::Think() {
     refresh_check_countdown_ = 1000;
   }
   int now = Os::GetTime();
-  if (window_->IsVSynced()) {
-    int target = last_think_time_ + last_swap_time_ + (refresh_rate_ ? 1000 / refresh_rate_ : 0);
+  if (frame_period_ || window_->IsVSynced()) {
+    int target = frame_period_ ? last_think_time_ + frame_period_
+                               : last_think_time_ + last_swap_time_ +
+                                     (refresh_rate_ ? 1000 / refresh_rate_ : kUnknownRefreshPeriod);
     while (now < target) {
       Os::Sleep(target - now);
       now = Os::GetTime();

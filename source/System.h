@@ -25,6 +25,9 @@ class System {
   void Sleep(int ms = 0) const;
   int GetFrameCount() const { return frame_count_; }
   float GetFps() const { return fps_; }
+  // A fixed frame period in ms that Think paces to whatever the display does; 0 paces to the
+  // display's refresh (or 60 frames per second while its rate is unknown) with vsync on.
+  void SetFramePeriod(int ms) { frame_period_ = ms; }
 
   void MessageBox(const std::string& title, const std::string& message) const;
   void MessageBox(const std::string& title, const char* format, ...) const __attribute__((format(printf, 3, 4)));
@@ -46,6 +49,8 @@ class System {
   static void Destroy();
 
   static const int kFpsSamples = 20;
+  // The refresh period assumed while the display reports no rate (off screen, for one).
+  static const int kUnknownRefreshPeriod = 1000 / 60;
 
   QuibWindow* window_;
   SoundManager* sound_manager_;
@@ -55,6 +60,7 @@ class System {
   int last_swap_time_;
   int start_time_;
   int last_think_time_;
+  int frame_period_;
   float fps_;
   bool fps_ring_full_;
   int fps_ring_index_;

@@ -33,6 +33,12 @@ std::multimap<int, StartupHook>& startupHooks() {
   return hooks;
 }
 
+// Names as registered, for help texts; the registry itself keys by the normalised name.
+std::map<string, string>& registeredNames() {
+  static std::map<string, string> names;
+  return names;
+}
+
 string& settingsFile() {
   static string path;
   return path;
@@ -51,7 +57,9 @@ string normalizeFlagName(const string& name) {
 }
 
 LinkData& newFlag(const string& name, int type, int* source, const string& description) {
-  LinkData& ld = flags()[normalizeFlagName(name)];
+  string normal = normalizeFlagName(name);
+  registeredNames()[normal] = name;
+  LinkData& ld = flags()[normal];
   ld = LinkData();
   ld.type = type;
   ld.source = source;
@@ -189,6 +197,30 @@ std::map<string, string> getFlagDescriptions() {
   std::map<string, string> descriptions;
   for (const auto& flag : flags()) descriptions[flag.first] = flag.second.description;
   return descriptions;
+}
+
+std::vector<FlagHelp> getFlagHelp() {
+  std::vector<FlagHelp> help;
+  for (const auto& flag : flags()) {
+    const LinkData& ld = flag.second;
+    string default_text;
+    switch (ld.type) {
+      case 0:
+        default_text = ld.bool_def ? "true" : "false";
+        break;
+      case 1:
+        default_text = ld.str_def;
+        break;
+      case 2:
+        default_text = strprintf("%d", ld.int_def);
+        break;
+      case 3:
+        default_text = strprintf("%g", ld.float_def);
+        break;
+    }
+    help.push_back(FlagHelp{registeredNames()[flag.first], ld.description, default_text});
+  }
+  return help;
 }
 
 void addStartupHook(const StartupHook& hook, int priority) { startupHooks().insert(std::make_pair(priority, hook)); }

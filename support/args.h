@@ -6,6 +6,7 @@
 #include <boost/function.hpp>
 #include <map>
 #include <string>
+#include <vector>
 
 struct LinkData {
   int type = -1;  // 0 bool, 1 string, 2 int, 3 float
@@ -39,6 +40,16 @@ void addFlagCallback(const boost::function<void(int*)>& fn, int* flag);
 void addFlagCallback(const boost::function<void(float*)>& fn, float* flag);
 
 std::map<std::string, std::string> getFlagDescriptions();
+
+// What a help text shows of a flag: its name as registered, its description and its default
+// as it would be written on the command line.
+struct FlagHelp {
+  std::string name;
+  std::string description;
+  std::string default_text;
+};
+// In the order of the normalised names.
+std::vector<FlagHelp> getFlagHelp();
 
 typedef boost::function<void(int*, char***)> StartupHook;
 // Hooks run in ascending priority; equal priorities in the order they were added.

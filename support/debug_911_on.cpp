@@ -15,6 +15,9 @@
 using std::count;
 using std::string;
 
+const char* const kProduct = "tarnwick";
+const char* const kVersion = TARNWICK_VERSION;
+
 bool report = false;
 int report_source = 0;
 
@@ -22,8 +25,6 @@ namespace {
 
 const size_t kHistoryLines = 10000;
 const char* kReporter = "reporter-release";
-const string kProduct = "tarnwick";
-const string kVersion = "1.0";
 
 struct ReportFlag {
   ReportFlag() { registerFlag("report", &report, &report_source, true, "Attempt to report errors"); }
@@ -72,11 +73,13 @@ void reportCrash(const char* file, int line) {
   LOG("Wrote debug dump to %s\n", dump.c_str());
   std::vector<string> params = {kProduct,
                                 dump,
-                                kProduct + "-" + kVersion,
+                                string(kProduct) + "-" + kVersion,
                                 file,
                                 strprintf("%d", line),
                                 strprintf("%ld", getExeSize())};
-  startProcess(kReporter, params);
+  // The program's own directory first, as on the platform the game comes from: an installed
+  // game reports with its own reporter without any set-up.
+  startProcess(findProgram(kReporter), params);
 }
 
 void segfaultHandler(int signal_number) {

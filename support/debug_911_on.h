@@ -5,6 +5,10 @@
 
 #include <string>
 
+// The product and its version as crash reports and the command line name them.
+extern const char* const kProduct;
+extern const char* const kVersion;
+
 // The report flag and where its value came from.
 extern bool report;
 extern int report_source;

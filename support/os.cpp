@@ -209,6 +209,16 @@ void makeUserDataDirectory() {
   }
 }
 
+string findProgram(const string& name) {
+  // The executable's real directory: loc_exename is usually the /proc/self/exe link.
+  char* real = realpath(loc_exename.c_str(), 0);
+  if (!real) return name;
+  string path = real;
+  free(real);
+  path = path.substr(0, path.rfind('/') + 1) + name;
+  return access(path.c_str(), X_OK) == 0 ? path : name;
+}
+
 void startProcess(const string& program, const vector<string>& params) {
   LOG("%s\n", program.c_str());
   vector<string> args = {program};

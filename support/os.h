@@ -22,6 +22,10 @@ std::string getTempFileName();
 std::string getUserDataDirectory();
 void makeUserDataDirectory();
 
+// The program of that name beside our own executable when there is one there, else the bare
+// name, which startProcess looks up on the search path.
+std::string findProgram(const std::string& name);
+
 // Starts the program, found on the search path, with exactly these arguments; does not wait.
 void startProcess(const std::string& program, const std::vector<std::string>& params);
 

@@ -40,10 +40,12 @@ inline const std::vector<FlagCase>& ReportFlagCases() {
       {{"--noreport=true"}, 0, true, 0, {"- !eq || !isBoolNo"}},
       {{"--notify"}, 0, true, 0, {"Invalid commandline argument tify", "- 0"}},
       {{}, "--noreport\n", true, 0, {"Invalid commandline argument --noreport", "- 0"}},
-      // The arguments are checked before any applies: --noreport never takes effect.
-      {{"--noreport", "report"}, 0, true, 0, {"- argv[i][0] == '-' && argv[i][1] == '-'"}},
+      // The arguments are checked before any applies: --noreport never takes effect. (The game
+      // takes its first argument without dashes, here ".", as its directory; the parser alone
+      // refuses it.)
+      {{"--noreport", ".", "report"}, 0, true, 0, {"- argv[i][0] == '-' && argv[i][1] == '-'"}},
       {{"--noreport", "-report"}, 0, true, 0, {"- argv[i][0] == '-' && argv[i][1] == '-'"}},
-      {{"report"}, 0, true, 0, {"- argv[i][0] == '-' && argv[i][1] == '-'"}},
+      {{".", "report"}, 0, true, 0, {"- argv[i][0] == '-' && argv[i][1] == '-'"}},
       {{"--noreport"}, "colour=red\n", true, 0, {"Invalid commandline argument colour=red", "- 0"}},
   };
   return cases;

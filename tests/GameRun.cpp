@@ -171,11 +171,13 @@ GameResult RunGame(const std::map<std::string, std::string>& files, const std::v
   for (const auto& file : files) WriteFile(result.dir + "/" + file.first, file.second);
 
   // Later entries win; an empty value removes the variable.
-  // Crash dumps land in the scratch directory rather than the system's temporary directory.
+  // Crash dumps and crash reports land in the scratch directory, not in the system's temporary
+  // directory or the user's data directory.
   std::map<std::string, std::string> settings = {{"SDL_VIDEODRIVER", "offscreen"},
                                                  {"SDL_AUDIODRIVER", "dummy"},
                                                  {"TARNWICK_UNATTENDED", "1"},
-                                                 {"TMPDIR", result.dir}};
+                                                 {"TMPDIR", result.dir},
+                                                 {"XDG_DATA_HOME", result.dir + "/data-home"}};
   for (const auto& e : env) settings[e.first] = e.second;
   std::vector<std::string> environment;
   for (char** e = environ; *e; ++e) {

@@ -28,9 +28,10 @@ extern const char kStandInFontPath[];
 
 // Runs build/tarnwick in a fresh directory holding `files` (relative path -> content) and the
 // stand-in font under the game font's name unless `files` names that file, with
-// SDL_VIDEODRIVER=offscreen, SDL_AUDIODRIVER=dummy, TARNWICK_UNATTENDED=1 and TMPDIR set to that
-// directory unless `env` says otherwise. The run is killed after `timeout_seconds`. `executable`
-// replaces build/tarnwick (for example a copy of it elsewhere).
+// SDL_VIDEODRIVER=offscreen, SDL_AUDIODRIVER=dummy, TARNWICK_UNATTENDED=1, TMPDIR set to that
+// directory and XDG_DATA_HOME to data-home in it unless `env` says otherwise. The run is killed
+// after `timeout_seconds`. `executable` replaces build/tarnwick (for example a copy of it
+// elsewhere, or another program).
 GameResult RunGame(const std::map<std::string, std::string>& files, const std::vector<std::string>& args = {},
                    const std::vector<std::pair<std::string, std::string>>& env = {}, int timeout_seconds = 60,
                    const std::string& executable = std::string());

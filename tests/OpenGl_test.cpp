@@ -165,3 +165,23 @@ TEST_F(Drawing, RecreatedWindowKeepsTexturesAndRecompilesLists) {
   EXPECT_EQ(0u, texture.GetGlId());
   ASSERT_TRUE(window()->Create(128, 128, false, QuibWindowSettings()));
 }
+
+TEST_F(Drawing, FrameBufferReadBackHasRowsTopToBottom) {
+  BeginFrame();
+  std::unique_ptr<Image> quadrants = Quadrants(16, 16);
+  Texture texture(quadrants.get(), GL_NEAREST, GL_NEAREST);
+  RenderTexture(0, 0, Width() - 1, Height() - 1, &texture, kWhite);
+  std::vector<uint8_t> pixels = ReadPixels();
+  // A picture narrower than its padded rows and lower than the window: the rows closest to the
+  // buffer's bottom edge, the bottom one last.
+  Image frame(100, 100, 24);
+  ReadFrameBuffer(&frame);
+  int mismatches = 0;
+  for (int y = 0; y < frame.GetHeight(); y++)
+    for (int x = 0; x < frame.GetWidth(); x++) {
+      const unsigned char* p = frame.GetPixel(x, y);
+      uint32_t got = (uint32_t)p[0] << 16 | p[1] << 8 | p[2];
+      if (got != PixelAt(pixels, x, Height() - frame.GetHeight() + y)) mismatches++;
+    }
+  EXPECT_EQ(mismatches, 0);
+}

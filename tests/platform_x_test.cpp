@@ -202,6 +202,58 @@ TEST_F(XvfbTest, MouseMovesToDesktopPixels) {
   EXPECT_EQ(Shell("xdotool getmouselocation | cut -d' ' -f1,2"), "x:345 y:678");
 }
 
+TEST_F(XvfbTest, RunRecordedWithRealKeysReplaysOffScreenIdentically) {
+  // Every pass prints its milliseconds and what the script's key polls say.
+  const char* main_lua =
+      "passes = 0\n"
+      "local function keys(id) return tostring(IsKeyDownFrame(id)) .. '/' .. tostring(WasKeyPressed_Frame(id)) end\n"
+      "function loop(ms)\n"
+      "  passes = passes + 1\n"
+      "  print('pass ' .. passes .. ' ms ' .. ms .. ' a ' .. keys('a') .. ' left ' .. keys('arrow_left'))\n"
+      "end\n";
+  std::string id;
+  std::thread driver([&]() {
+    // xdotool's search can fail on a window that vanishes while it looks (SDL makes short-lived
+    // ones while it starts); a second search finds the game's.
+    for (int attempt = 0; attempt < 3 && id.empty(); ++attempt)
+      id = Shell("timeout 20 xdotool search --sync --name '^Tarnwick$' 2>/dev/null | head -1");
+    if (id.empty()) return;
+    Shell("xdotool windowfocus --sync " + id);
+    Shell("xdotool mousemove --window " + id + " 30 40 key a sleep 0.1 keydown Left sleep 0.3 keyup Left click 1");
+    usleep(300000);
+    SendCloseRequest(display_, id);
+  });
+  GameResult recorded = RunGame({{"data/wrap.lua", kWrapScript}, {"main.lua", main_lua}}, {"--record=run.rec"},
+                                {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", display_}}, 40);
+  driver.join();
+  ASSERT_FALSE(id.empty()) << recorded.out << recorded.err;
+  ASSERT_EQ(recorded.exit_code, 0) << recorded.out << recorded.err;
+  std::string recording = ReadFile(recorded.dir + "/run.rec");
+  // The keys went into the recording: 'a' (97) and the left arrow pressed, the left button too.
+  for (const std::string& press : std::vector<std::string>{"\n97 -1 1 ", "\n" + std::to_string(kKeyLeft) + " -1 1 ",
+                                                           "\n" + std::to_string(kKeyMouseButton1) + " -1 1 "})
+    EXPECT_NE(recording.find(press), std::string::npos) << press << "\n" << recording;
+
+  GameResult replayed = RunGame({{"data/wrap.lua", kWrapScript}, {"main.lua", main_lua}},
+                                {"--replay=" + recorded.dir + "/run.rec", "--record=again.rec"});
+  EXPECT_EQ(replayed.exit_code, 0) << replayed.out << replayed.err;
+  auto printed = [](const GameResult& r) {
+    std::vector<std::string> lines;
+    for (const std::string& m : r.Messages())
+      if (m.compare(0, 5, "pass ") == 0) lines.push_back(m);
+    return lines;
+  };
+  EXPECT_GT(printed(recorded).size(), 10u);
+  // The keys reached the script, so the comparison below covers key states too.
+  std::string all;
+  for (const std::string& line : printed(recorded)) all += line + "\n";
+  EXPECT_NE(all.find(" a true/true "), std::string::npos) << all;
+  EXPECT_NE(all.find(" left true/true\n"), std::string::npos) << all;
+  EXPECT_NE(all.find(" left true/false\n"), std::string::npos) << "held across frames:\n" << all;
+  EXPECT_EQ(printed(replayed), printed(recorded));
+  EXPECT_EQ(ReadFile(replayed.dir + "/again.rec"), recording) << "the replay took exactly the recorded input";
+}
+
 TEST_F(XvfbTest, ScriptKeyPollsFollowRealKeys) {
   // The script marks its progress with files the driver waits for.
   std::string marks = MakeScratchDirectory();

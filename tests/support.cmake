@@ -15,5 +15,6 @@ target_include_directories(segv_module PRIVATE $<TARGET_PROPERTY:lua51,INTERFACE
 tarnwick_test_program(support_e2e_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/support_e2e_test.cpp
   LIBS tarnwick_gamerun)
-target_compile_definitions(support_e2e_tests PRIVATE SEGV_MODULE="$<TARGET_FILE:segv_module>")
-add_dependencies(support_e2e_tests segv_module)
+target_compile_definitions(support_e2e_tests PRIVATE SEGV_MODULE="$<TARGET_FILE:segv_module>"
+                                                     REPORTER_EXECUTABLE="$<TARGET_FILE:reporter-release>")
+add_dependencies(support_e2e_tests segv_module reporter-release)

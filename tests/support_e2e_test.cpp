@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <regex>
 #include <sstream>
 
@@ -34,25 +35,49 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// A fake reporter-release that records its arguments, one per line, in the file named by
+// $TARNWICK_TEST_REPORTER_ARGS.
+void WriteFakeReporter(const std::string& dir) {
+  WriteFile(dir + "/reporter-release", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$TARNWICK_TEST_REPORTER_ARGS\"\n");
+  chmod((dir + "/reporter-release").c_str(), 0755);
+}
+
+// A copy of the game in a directory of its own, with or without the fake reporter beside it: the
+// crash path looks beside the executable first, and build/ holds the real reporter.
+std::string GameCopy(bool with_reporter) {
+  static std::string copies[2];
+  std::string& exe = copies[with_reporter];
+  if (exe.empty()) {
+    std::string dir = MakeSharedScratchDirectory();
+    WriteFile(dir + "/tarnwick", ReadFile(GameExecutable()));
+    chmod((dir + "/tarnwick").c_str(), 0755);
+    if (with_reporter) WriteFakeReporter(dir);
+    exe = dir + "/tarnwick";
+  }
+  return exe;
+}
+
 // A place for the crash's leftovers: tmp/ receives the dumps, bin/ may hold a fake
-// reporter-release that records its arguments, one per line, in reporter-args.
+// reporter-release on the search path; the fake records its arguments in reporter-args.
 struct CrashSite {
   std::string dir, tmp, bin;
+  bool with_reporter;
 
   explicit CrashSite(bool with_reporter = true, const std::string& tmp_name = "tmp")
-      : dir(MakeScratchDirectory()), tmp(dir + "/" + tmp_name), bin(dir + "/bin") {
+      : dir(MakeScratchDirectory()), tmp(dir + "/" + tmp_name), bin(dir + "/bin"), with_reporter(with_reporter) {
     mkdir(tmp.c_str(), 0755);
     mkdir(bin.c_str(), 0755);
-    if (with_reporter) {
-      WriteFile(bin + "/reporter-release", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + dir + "/reporter-args'\n");
-      chmod((bin + "/reporter-release").c_str(), 0755);
-    }
+    if (with_reporter) WriteFakeReporter(bin);
   }
 
   // With `system_path` false only bin/ is searched, so addr2line and c++filt are not found.
   Env Environment(bool system_path = true) const {
-    return {{"TMPDIR", tmp}, {"PATH", system_path ? bin + ":" + getenv("PATH") : bin}};
+    return {{"TMPDIR", tmp},
+            {"PATH", system_path ? bin + ":" + getenv("PATH") : bin},
+            {"TARNWICK_TEST_REPORTER_ARGS", dir + "/reporter-args"}};
   }
+  // The game, with the fake reporter beside it when the site has one.
+  std::string Executable() const { return GameCopy(with_reporter); }
   bool ReporterRan() const { return FileExists(dir + "/reporter-args"); }
   // The reporter inherits the game's output pipe, so it has finished when RunGame returns.
   std::vector<std::string> ReporterArgs() const { return Lines(ReadFile(dir + "/reporter-args")); }
@@ -63,7 +88,7 @@ GameResult RunFailing(const CrashSite& site, const std::vector<std::string>& arg
                       bool system_path = true, const std::string& executable = std::string()) {
   std::map<std::string, std::string> files = {{"data/wrap.lua", kWrapScript}, {"main.lua", kFailingMain}};
   if (settings) files["zemble/settings"] = settings;
-  return RunGame(files, args, site.Environment(system_path), 60, executable);
+  return RunGame(files, args, site.Environment(system_path), 60, executable.empty() ? site.Executable() : executable);
 }
 
 // The log as the dump holds it: each line once, without the empty lines that messages ending
@@ -155,7 +180,7 @@ TEST(CrashReport, SegmentationFaultCrashesWithoutStackTrace) {
                    "local write_through_null = require('segv_module')\n"
                    "print('module loaded')\n"
                    "write_through_null(nil)\n"}};
-  GameResult r = RunGame(files, {}, site.Environment());
+  GameResult r = RunGame(files, {}, site.Environment(), 60, site.Executable());
   EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
   ExpectInOrder(r, {"module loaded", "wut wut", "relp", "End of stack", "pds", "Wrote debug dump to", "911",
                     "seriouslycrash"});
@@ -241,4 +266,68 @@ TEST(HostilePaths, NothingInAPathOrArgumentIsRunAsACommand) {
   EXPECT_FALSE(quoted.ReporterRan());
   for (const std::string& dir : {r.dir, quoted.dir, quoted.tmp})
     for (const char* marker : {"/pwned", "/pwned2", "/pwned3"}) EXPECT_FALSE(FileExists(dir + marker)) << dir + marker;
+}
+
+namespace {
+
+// The report directories our reporter made under a user data directory.
+std::vector<std::string> Reports(const std::string& data_home) {
+  std::string reports = data_home + "/Harrowlight/crash-reports";
+  std::vector<std::string> dirs;
+  for (const std::string& name : FilesIn(reports)) dirs.push_back(reports + "/" + name);
+  return dirs;
+}
+
+}  // namespace
+
+TEST(CrashReport, OurReporterBesideTheGameFilesAReportUnderTheUserDataDirectory) {
+  // build/ holds the game and our reporter; a fake reporter on the search path must not run.
+  for (bool fake_on_path : {false, true}) {
+    CrashSite site(fake_on_path);
+    std::string data_home = site.dir + "/data-home";
+    Env env = site.Environment(false);
+    env.push_back({"XDG_DATA_HOME", data_home});
+    GameResult r = RunGame({{"data/wrap.lua", kWrapScript}, {"main.lua", kFailingMain}}, {}, env, 60, GameExecutable());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_FALSE(site.ReporterRan());
+    std::vector<std::string> reports = Reports(data_home);
+    ASSERT_EQ(reports.size(), 1u) << r.out;
+    EXPECT_GE(r.Find("Crash report written to " + reports[0]), 0) << r.out;
+
+    std::smatch check;
+    ASSERT_TRUE(std::regex_search(r.out, check, std::regex("Error at ([^\n]*core\\.cpp:[0-9]+) - 0\n")));
+    std::string summary = ReadFile(reports[0] + "/summary.txt");
+    EXPECT_EQ(summary.find("program: tarnwick\nversion: tarnwick-1.0\nfailed check: " + check[1].str() + "\n"), 0u)
+        << summary;
+    EXPECT_NE(summary.find("scripted failure"), std::string::npos) << summary;
+    ASSERT_EQ(site.Dumps().size(), 1u);
+    EXPECT_EQ(ReadFile(reports[0] + "/dump.txt"), ReadFile(site.tmp + "/" + site.Dumps()[0]));
+  }
+}
+
+TEST(CrashReport, ReporterRefusesBadCallsAndFallsBackToHome) {
+  std::string home = MakeScratchDirectory();
+  std::string dump = home + "/rptdump";
+  WriteFile(dump, "line one\nline two\n");
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    const char* err;
+  } cases[] = {
+      {{"tarnwick", dump}, 2, "usage: reporter-release PRODUCT DUMP PRODUCT-VERSION FILE LINE EXE-SIZE\n"},
+      {{"tarnwick", home + "/missing", "tarnwick-1.0", "x.cpp", "1", "2"}, 1,
+       "reporter-release: cannot read the dump "},
+      {{"tarnwick", dump, "tarnwick-1.0", "src/x", "42", "1234"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    GameResult r = RunGame({}, c.args, {{"XDG_DATA_HOME", ""}, {"HOME", home}}, 60, REPORTER_EXECUTABLE);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+    EXPECT_EQ(r.err.substr(0, strlen(c.err)), c.err);
+  }
+  std::vector<std::string> reports = Reports(home + "/.local/share");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(ReadFile(reports[0] + "/summary.txt"),
+            "program: tarnwick\nversion: tarnwick-1.0\nfailed check: src/x:42\nexecutable size: 1234 bytes\n"
+            "dump: dump.txt, copied from " + dump + "\n\nlast lines of the log:\nline one\nline two\n");
+  EXPECT_EQ(ReadFile(reports[0] + "/dump.txt"), "line one\nline two\n");
 }

@@ -29,14 +29,10 @@ if [ ${#missing[@]} -eq 0 ] && [ $need_src -eq 0 ]; then
   exit 0
 fi
 
+# The source entry follows the machine's own binary entries, whichever mirror they name.
 if [ $need_src -eq 1 ]; then
-  cat > /etc/apt/sources.list.d/tarnwick-src.sources <<'SRC'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
+  . /etc/os-release
+  bash "$(dirname "$0")/deb-src.sh" "$VERSION_CODENAME" /etc/apt /etc/apt/sources.list.d
 fi
 
 export DEBIAN_FRONTEND=noninteractive

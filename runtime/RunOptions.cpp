@@ -1,0 +1,134 @@
+// The game directory, information flags, frame limit, screenshot, fixed time step, recording
+// and replay.
+#include "RunOptions.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Base.h"
+#include "Image.h"
+#include "QuibWindow.h"
+#include "Recording.h"
+#include "System.h"
+#include "args.h"
+#include "debug_911_on.h"
+
+namespace {
+
+bool gHelp = false;
+bool gVersion = false;
+int gFrameLimit = 0;
+std::string gScreenshotFile;
+int gFixedStep = 0;
+std::string gRecordFile;
+std::string gReplayFile;
+int gSources[7];
+int gPasses = 0;
+
+[[noreturn]] void FailRun(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+void FailRun(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string message = FormatV(format, args);
+  va_end(args);
+  fprintf(stderr, "%s: %s\n", kProduct, message.c_str());
+  exit(1);
+}
+
+// The first argument that is not a flag names the game directory; everything is read relative
+// to it, the settings file included, so this hook runs before the flag parser.
+void EnterGameDirectory(int* argc, char*** argv) {
+  char** args = *argv;
+  for (int i = 1; i < *argc; ++i) {
+    if (args[i][0] == '-') continue;
+    // The parser takes the arguments after the positional one.
+    std::rotate(args + 1, args + i, args + i + 1);
+    setPositionalArgs(1);
+    if (chdir(args[1]) != 0) FailRun("cannot enter the game directory %s: %s", args[1], strerror(errno));
+    return;
+  }
+}
+
+struct RunOptionFlags {
+  RunOptionFlags() {
+    registerFlag("help", &gHelp, &gSources[0], false, "Show every flag with its description and default, then exit");
+    registerFlag("version", &gVersion, &gSources[1], false, "Show the version, then exit");
+    registerFlag("frames", &gFrameLimit, &gSources[2], 0, "End the game after this many frames (0: no limit)");
+    registerFlag("screenshot", &gScreenshotFile, &gSources[3], "",
+                 "When the game ends, write its last frame to this PNG file");
+    registerFlag("fixed-step", &gFixedStep, &gSources[4], 0,
+                 "Hand loop_wrap exactly this many milliseconds every frame and pace to that rate (0: real time)");
+    registerFlag("record", &gRecordFile, &gSources[5], "",
+                 "Write every frame's elapsed milliseconds and input to this file");
+    registerFlag("replay", &gReplayFile, &gSources[6], "",
+                 "Run the game from this recording instead of the clock and the input devices");
+    addStartupHook(EnterGameDirectory, -50);
+  }
+} run_option_flags;
+
+void PrintHelp() {
+  printf("Usage: %s [GAME-DIRECTORY] [--FLAG[=VALUE]]...\n"
+         "Runs the game in GAME-DIRECTORY, else in the working directory.\n"
+         "A bool flag is set by --FLAG or --FLAG=true and cleared by --noFLAG or --FLAG=false.\n"
+         "The file zemble/settings may hold the same flags, one per line, without the dashes.\n\n",
+         kProduct);
+  std::vector<FlagHelp> flags = getFlagHelp();
+  size_t width = 0;
+  for (const FlagHelp& flag : flags) width = std::max(width, flag.name.size());
+  for (const FlagHelp& flag : flags)
+    printf("  --%-*s  %s (default: %s)\n", (int)width, flag.name.c_str(), flag.description.c_str(),
+           flag.default_text.empty() ? "none" : flag.default_text.c_str());
+}
+
+}  // namespace
+
+void AnswerInformationFlags() {
+  if (gHelp) {
+    PrintHelp();
+    exit(0);
+  }
+  if (gVersion) {
+    printf("%s %s\n", kProduct, kVersion);
+    exit(0);
+  }
+}
+
+void ApplyRunOptions() {
+  if (gFrameLimit < 0) FailRun("--frames must not be negative");
+  if (gFixedStep < 0) FailRun("--fixed-step must not be negative");
+  std::string error;
+  if (!gReplayFile.empty() && !Recording::StartReplay(gReplayFile, &error)) FailRun("%s", error.c_str());
+  if (!gRecordFile.empty() && !Recording::StartRecording(gRecordFile, &error)) FailRun("%s", error.c_str());
+  system()->SetFramePeriod(gFixedStep);
+  window()->SetKeepLastFrame(!gScreenshotFile.empty());
+}
+
+void BeginPass() {
+  if (Recording::WindowClosesNow()) window()->Destroy();
+}
+
+int PassMilliseconds(int measured) {
+  int ms = Recording::Pass(gFixedStep ? gFixedStep : measured);
+  if (!Recording::GetReplayError().empty()) FailRun("%s", Recording::GetReplayError().c_str());
+  return ms;
+}
+
+void EndPass() {
+  if ((gFrameLimit && ++gPasses >= gFrameLimit) || Recording::IsReplayDone()) window()->Destroy();
+}
+
+void FinishRun() {
+  if (!Recording::Finish()) FailRun("cannot write the recording %s", gRecordFile.c_str());
+  if (gScreenshotFile.empty()) return;
+  const Image* frame = window()->GetLastFrame();
+  if (!frame) FailRun("no frame was drawn for the screenshot %s", gScreenshotFile.c_str());
+  if (!SavePng(*frame, gScreenshotFile)) FailRun("cannot write the screenshot %s", gScreenshotFile.c_str());
+}

@@ -1,0 +1,128 @@
+// Recording and replaying runs through the real executable: what the scripts see, what the game
+// takes from a replay, and recordings that are not whole.
+#include <gtest/gtest.h>
+
+#include "GameRun.h"
+
+namespace {
+
+const char* kPrintingMain =
+    "passes = 0\n"
+    "function loop(ms) passes = passes + 1; print('pass ' .. passes .. ' ms ' .. ms) end\n";
+
+const std::map<std::string, std::string> kGame = {{"data/wrap.lua", kWrapScript}, {"main.lua", kPrintingMain}};
+
+// The lines the script printed, in order.
+std::vector<std::string> Passes(const GameResult& r) {
+  std::vector<std::string> passes;
+  for (const std::string& m : r.Messages())
+    if (m.compare(0, 5, "pass ") == 0) passes.push_back(m);
+  return passes;
+}
+
+// A recording with the given entries after the header.
+std::string Recording(const std::string& entries) { return "tarnwick-recording 1\n" + entries; }
+
+const std::string kState = "-2 -1 0 0 0 10 0 0 0 0\n";
+const std::string kFrame = "focus 1 0\ninput 1\n" + kState;
+
+}  // namespace
+
+TEST(Replay, GivesTheScriptsTheRecordedRunAndTakesWhatWasRecorded) {
+  GameResult recorded = RunGame(kGame, {"--frames=8", "--record=run.rec"});
+  ASSERT_EQ(recorded.exit_code, 0) << recorded.out << recorded.err;
+  std::string recording = ReadFile(recorded.dir + "/run.rec");
+  ASSERT_EQ(Passes(recorded).size(), 8u);
+
+  // Without a frame limit: the replay ends where the recorded run ended. Recording the replay
+  // gives back the same file: the game took exactly the recorded focus states and input.
+  GameResult replayed = RunGame(kGame, {"--replay=" + recorded.dir + "/run.rec", "--record=again.rec"});
+  EXPECT_EQ(replayed.exit_code, 0) << replayed.out << replayed.err;
+  EXPECT_EQ(Passes(replayed), Passes(recorded));
+  EXPECT_EQ(ReadFile(replayed.dir + "/again.rec"), recording);
+  EXPECT_EQ(replayed.Messages().back(), "exiting");
+}
+
+TEST(Replay, CrashedRunCrashesAgainAtTheSamePass) {
+  std::map<std::string, std::string> game = {
+      {"data/wrap.lua", kWrapScript},
+      {"main.lua", std::string(kPrintingMain) + "local print_pass = loop\n"
+                   "function loop(ms) print_pass(ms); if passes == 4 then error('failed in pass 4') end end\n"}};
+  GameResult recorded = RunGame(game, {"--noreport", "--record=run.rec"});
+  ASSERT_EQ(recorded.exit_code, 1) << recorded.out;
+  GameResult replayed = RunGame(game, {"--noreport", "--replay=" + recorded.dir + "/run.rec"});
+  EXPECT_EQ(replayed.exit_code, 1) << replayed.out << replayed.err;
+  EXPECT_EQ(Passes(replayed).size(), 4u);
+  EXPECT_EQ(Passes(replayed), Passes(recorded));
+  EXPECT_GE(replayed.Find("failed in pass 4"), 0) << replayed.out;
+  EXPECT_EQ(replayed.err, "");
+}
+
+TEST(Replay, RunWhoseWindowClosedEndsTheSameWay) {
+  // The recorded window went away in the second pass, before it drew: no focus state, no input.
+  GameResult r = RunGame({{"data/wrap.lua", kWrapScript}, {"main.lua", kPrintingMain},
+                          {"closed.rec", Recording(kFrame + "pass 16\npass 17\nend\n")}},
+                         {"--replay=closed.rec", "--record=again.rec"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(Passes(r), (std::vector<std::string>{"pass 1 ms 16", "pass 2 ms 17"}));
+  EXPECT_EQ(ReadFile(r.dir + "/again.rec"), ReadFile(r.dir + "/closed.rec"));
+}
+
+TEST(Replay, BrokenRecordingsAreRefusedBeforeTheGameStarts) {
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* error;
+  } cases[] = {
+      {"empty", "", "r.rec: empty file, not a recording"},
+      {"other file", "hello\n", "r.rec: line 1: not a tarnwick recording"},
+      {"newer format", "tarnwick-recording 2\n", "r.rec: line 1: format version 2, this program reads version 1"},
+      {"cut inside a batch", Recording("focus 1 0\ninput 3\n" + kState), "r.rec: line 4: the file ends inside the input batch of line 3"},
+      {"short record", Recording("input 1\n-2 -1 0 0 0 10 0 0 0\n"), "r.rec: line 3: an input record is ten numbers"},
+      {"amount not a number", Recording("input 1\n-2 -1 nan 0 0 10 0 0 0 0\n"), "r.rec: line 3: an input record is ten numbers"},
+      {"derived key", Recording("input 2\n5 -3 1 0 0 10 0 0 0 0\n" + kState), "r.rec: line 3: no such key: 5 -3"},
+      {"key beyond the keyboard", Recording("input 2\n314 -1 1 0 0 10 0 0 0 0\n" + kState), "r.rec: line 3: no such key: 314 -1"},
+      {"batch without state record", Recording("input 1\n97 -1 1 0 0 10 0 0 0 0\n"),
+       "r.rec: line 3: an input batch must end with a state record (key -2 -1)"},
+      {"empty batch", Recording("input 0\n"), "r.rec: line 2: an input batch holds at least one record"},
+      {"negative pass", Recording("pass -4\n"), "r.rec: line 2: a pass takes 0 or more milliseconds"},
+      {"focus out of range", Recording("focus 2 0\n"), "r.rec: line 2: a focus state is two numbers, 0 or 1"},
+      {"trailing number", Recording("pass 16x\n"), "r.rec: line 2: a pass takes 0 or more milliseconds"},
+      {"unknown entry", Recording(kFrame + "jump 3\n"), "r.rec: line 5: not an entry of a recording"},
+      {"blank line", Recording(kFrame + "\npass 3\n"), "r.rec: line 5: not an entry of a recording"},
+      {"text after end", Recording(kFrame + "pass 3\nend\npass 4\n"), "r.rec: line 7: text after the end line"},
+  };
+  for (const Case& c : cases) {
+    GameResult r = RunGame({{"data/wrap.lua", kWrapScript}, {"main.lua", kPrintingMain}, {"r.rec", c.content}},
+                           {"--replay=r.rec"});
+    EXPECT_EQ(r.exit_code, 1) << c.name << "\n" << r.out;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), std::string("tarnwick: ") + c.error) << c.name;
+    EXPECT_TRUE(Passes(r).empty()) << c.name;
+  }
+  GameResult r = RunGame(kGame, {"--replay=missing.rec"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "tarnwick: missing.rec: cannot read the recording: No such file or directory\n");
+}
+
+TEST(Replay, RecordingThatStopsShortOrDoesNotFitStopsAtThatPass) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> passes;
+    const char* error;
+  } cases[] = {
+      {"no end line", Recording(kFrame + "pass 16\n" + kFrame + "pass 20\n"), {"pass 1 ms 16", "pass 2 ms 20"},
+       "tarnwick: r.rec: the recording stops at line 9 without an end line (cut short, or the recorded run crashed)\n"},
+      {"no input where the game takes it", Recording(kFrame + "pass 16\nfocus 1 0\npass 5\nend\n"),
+       {"pass 1 ms 16"},
+       "tarnwick: r.rec: line 7: the game asks for input where the recording has pass; it is not a recording of "
+       "this game\n"},
+  };
+  for (const Case& c : cases) {
+    GameResult r = RunGame({{"data/wrap.lua", kWrapScript}, {"main.lua", kPrintingMain}, {"r.rec", c.content}},
+                           {"--replay=r.rec"});
+    EXPECT_EQ(r.exit_code, 1) << c.name << "\n" << r.out;
+    EXPECT_EQ(r.err, c.error) << c.name;
+    EXPECT_EQ(Passes(r), c.passes) << c.name;
+  }
+}
