@@ -13,6 +13,8 @@ command -v love >/dev/null || { echo "love is not installed (tools/setup.sh)"; e
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/ours/data" "$work/peer"
+# The game loads its font at start-up; DejaVu Sans stands in for the game's own.
+ln -s /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$work/ours/Sansation_Regular.ttf"
 cat > "$work/ours/data/wrap.lua" <<'LUA'
 function core__loadfile(name) dofile(name) end
 function loop_wrap(ms) loop(ms) end

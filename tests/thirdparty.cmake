@@ -1,7 +1,8 @@
 # Lua and luabind as built here: errors across bound functions, script classes, native modules.
 
 tarnwick_test_program(thirdparty_tests
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ScriptErrors_test.cpp ${PROJECT_SOURCE_DIR}/runtime/ScriptErrors.cpp
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ScriptErrors_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/LuaErrorJumps_test.cpp
+          ${PROJECT_SOURCE_DIR}/runtime/ScriptErrors.cpp
   LIBS luabind lua51)
 target_include_directories(thirdparty_tests PRIVATE ${PROJECT_SOURCE_DIR}/runtime)
 

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Instruction counts (valgrind's callgrind) for a fixed run of the real game: start-up, then
+# exactly N frames (default 100) of a fixed scene, then shutdown. Instruction counts hardly move
+# with the machine's load, so a change in cost shows here when wall-clock times are noise.
+#
+# The scene: a script that moves every object each frame. When the runtime offers sprites
+# (Sprite_Make), it makes S of them (default 2000) from one 32 x 32 picture and moves each one
+# every frame; otherwise the frames only run the main loop and the script call.
+#
+# Usage: bench/callgrind_frames.sh [frames] [sprites]
+# Prints the whole run's count and the marginal count of one frame (a run of N frames against a
+# run of 1), split into the library's frame step and the script; the N-frame profile is kept in
+# build/callgrind.frames.out for callgrind_annotate.
+set -euo pipefail
+frames=${1:-100}
+sprites=${2:-2000}
+root=$(cd "$(dirname "$0")/.." && pwd)
+game=$root/build/tarnwick
+[ -x "$game" ] || { echo "build the game first: $game"; exit 1; }
+command -v valgrind >/dev/null || { echo "valgrind is not installed"; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/data"
+# The game loads its font at start-up; DejaVu Sans stands in for the game's own.
+ln -s /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$work/Sansation_Regular.ttf"
+convert -size 32x32 gradient:red-blue "PNG32:$work/data/bench.png"
+cat > "$work/data/wrap.lua" <<'LUA'
+function core__loadfile(name) dofile(name) end
+function loop_wrap(ms) loop(ms) end
+LUA
+cat > "$work/main.lua" <<LUA
+local frames, count = tonumber(os.getenv("BENCH_FRAMES")), $sprites
+local objects = {}
+if Sprite_Make then
+  for i = 1, count do objects[i] = Sprite_Make("bench") end
+end
+local n = 0
+function loop(ms)
+  n = n + 1
+  -- Positions depend on the frame number only, never on time, so every run does the same work.
+  for i = 1, #objects do
+    local x = (i * 37 + n * 3) % 718
+    local y = (i * 91 + n * 5) % 968
+    objects[i]:Move(x, y, x + 32, y + 32)
+  end
+  if n == frames then
+    print(string.format("bench: %d frames, %d objects", n, #objects))
+    TriggerExit()
+  end
+end
+LUA
+
+# run <frames> <profile>: the game under callgrind for that many frames.
+run() {
+  local log=$work/log.$1
+  (cd "$work" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TARNWICK_UNATTENDED=1 \
+    BENCH_FRAMES=$1 valgrind --tool=callgrind --callgrind-out-file="$2" "$game" >"$log" 2>"$work/err") || {
+    echo "the game failed under valgrind:"; tail -n 20 "$log" "$work/err"; exit 1; }
+  grep -q "bench: $1 frames" "$log" || { echo "the run did not reach frame $1"; tail "$log"; exit 1; }
+}
+# inclusive <profile> <function name pattern>: the summed inclusive counts of the functions whose
+# name matches (each function once, recursion levels left out).
+inclusive() {
+  callgrind_annotate --inclusive=yes --threshold=100 "$1" 2>/dev/null |
+    awk -v pat="$2" '/^ *[0-9,]+ \( *[0-9.]+%\)  [^ ]/ && $0 ~ pat && $0 !~ /'"'"'[0-9]/ {
+      gsub(",", "", $1); sum += $1 } END { print sum + 0 }'
+}
+total() { grep -m1 '^summary:' "$1" | awk '{print $2}'; }
+
+# The marginal cost of a frame: a run of N frames against a run of 1 frame, same start-up and
+# shutdown, so the difference is N - 1 frames of the loop.
+long=$root/build/callgrind.frames.out
+short=$work/callgrind.one.out
+run "$frames" "$long"
+run 1 "$short"
+objects=$(grep -o "bench: $frames frames, [0-9]* objects" "$work/log.$frames" | awk '{print $4}')
+per_frame() { echo $(( ($1 - $2) / (frames - 1) )); }
+whole=$(total "$long")
+startup=$(total "$short")
+think=$(per_frame "$(inclusive "$long" ':System::Think\\(\\) ')" "$(inclusive "$short" ':System::Think\\(\\) ')")
+script=$(per_frame "$(inclusive "$long" ':lua_pcall ')" "$(inclusive "$short" ':lua_pcall ')")
+printf 'callgrind, %d frames, %s moved objects (commit %s)\n' "$frames" "$objects" \
+  "$(git -C "$root" rev-parse --short HEAD)"
+printf '  whole run              %13s Ir   (run of 1 frame: %s Ir; start-up varies by a few 100 000)\n' "$whole" "$startup"
+printf '  per frame: System::Think %11s Ir   (pacing, events, drawing, swap)\n' "$think"
+printf '             loop_wrap     %11s Ir   (the script and what it calls)\n' "$script"
+printf '             together      %11s Ir\n' "$((think + script))"
