@@ -11,7 +11,7 @@ tarnwick_test_program(platform_tests
 find_package(X11 REQUIRED)
 add_library(tarnwick_xserver STATIC ${CMAKE_CURRENT_SOURCE_DIR}/XServer.cpp ${CMAKE_CURRENT_SOURCE_DIR}/XClose.cpp)
 target_include_directories(tarnwick_xserver PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_compile_options(tarnwick_xserver PRIVATE ${TARNWICK_WARNINGS})
+target_link_libraries(tarnwick_xserver PRIVATE tarnwick_warnings)
 target_link_libraries(tarnwick_xserver PUBLIC X11::X11)
 
 tarnwick_test_program(platform_x_tests

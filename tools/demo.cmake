@@ -1,7 +1,7 @@
 # The demo game, assembled in build/demo as a game directory: the scripts from demo/, the pictures
 # and sounds that demo-assets draws and synthesises, and DejaVu Sans standing in for the game font.
 add_executable(demo-assets ${CMAKE_CURRENT_LIST_DIR}/demo-assets.cpp)
-target_compile_options(demo-assets PRIVATE ${TARNWICK_WARNINGS})
+target_link_libraries(demo-assets PRIVATE tarnwick_warnings)
 target_link_libraries(demo-assets PRIVATE PNG::PNG)
 
 set(TARNWICK_DEMO_DIR ${CMAKE_BINARY_DIR}/demo)
