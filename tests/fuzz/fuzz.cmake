@@ -14,6 +14,8 @@ function(tarnwick_fuzz_target name)
   target_compile_options(fuzz_${name} PRIVATE ${TARNWICK_FUZZ_FLAGS})
   target_link_options(fuzz_${name} PRIVATE ${TARNWICK_FUZZ_FLAGS})
   target_link_libraries(fuzz_${name} PRIVATE tarnwick_warnings ${F_LIBS})
+  # The support units compiled in here name the version in crash reports.
+  target_compile_definitions(fuzz_${name} PRIVATE TARNWICK_VERSION="${PROJECT_VERSION}")
   set_property(GLOBAL APPEND PROPERTY TARNWICK_FUZZ_TARGETS fuzz_${name})
 endfunction()
 
