@@ -33,6 +33,27 @@ int CountMessages(const GameResult& r, const std::string& prefix) {
   return n;
 }
 
+// Reads the game's screenshot, which must be the whole 560 x 750 window.
+void LoadShot(const GameResult& r, std::unique_ptr<Image>* shot) {
+  InputStream stream(r.dir + "/shot.png");
+  ASSERT_TRUE(stream.IsValid());
+  shot->reset(Image::Load(stream));
+  ASSERT_TRUE(*shot);
+  ASSERT_EQ((*shot)->GetWidth(), 560);
+  ASSERT_EQ((*shot)->GetHeight(), 750);
+}
+
+// Pixels of the shot whose colour is not (red, green, blue), nor opaque when `opaque` asks for it.
+int PixelsOtherThan(const Image& shot, int red, int green, int blue, bool opaque) {
+  int others = 0;
+  for (int y = 0; y < 750; y++)
+    for (int x = 0; x < 560; x++) {
+      const unsigned char* p = shot.GetPixel(x, y);
+      others += p[0] != red || p[1] != green || p[2] != blue || (opaque && shot.GetBpp() == 32 && p[3] != 255);
+    }
+  return others;
+}
+
 }  // namespace
 
 TEST(CommandLine, HelpAndVersionAnswerAndExit) {
@@ -112,20 +133,10 @@ TEST(CommandLine, OffScreenRunsArePacedToSixtyFramesPerSecond) {
 TEST(CommandLine, ScreenshotIsTheLastFrameAsPng) {
   GameResult r = RunGame(Game(kPrintingMain), {"--frames=3", "--screenshot=shot.png"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  InputStream stream(r.dir + "/shot.png");
-  ASSERT_TRUE(stream.IsValid());
-  std::unique_ptr<Image> shot(Image::Load(stream));
-  ASSERT_TRUE(shot);
-  ASSERT_EQ(shot->GetWidth(), 560);
-  ASSERT_EQ(shot->GetHeight(), 750);
+  std::unique_ptr<Image> shot;
+  ASSERT_NO_FATAL_FAILURE(LoadShot(r, &shot));
   // Nothing on the scene: the whole frame is the clear colour, opaque black.
-  int others = 0;
-  for (int y = 0; y < 750; y++)
-    for (int x = 0; x < 560; x++) {
-      const unsigned char* p = shot->GetPixel(x, y);
-      others += p[0] != 0 || p[1] != 0 || p[2] != 0 || (shot->GetBpp() == 32 && p[3] != 255);
-    }
-  EXPECT_EQ(others, 0);
+  EXPECT_EQ(PixelsOtherThan(*shot, 0, 0, 0, true), 0);
 
   r = RunGame(Game(kPrintingMain), {"--frames=1", "--screenshot=no/such/dir/shot.png"});
   EXPECT_EQ(r.exit_code, 1);
@@ -148,17 +159,8 @@ TEST(CommandLine, ScreenshotOfAFullWindowSpriteIsItsColour) {
   files["data/tile.png"] = ReadFile(png);
   GameResult r = RunGame(files, {"--frames=30", "--screenshot=shot.png"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  InputStream stream(r.dir + "/shot.png");
-  std::unique_ptr<Image> shot(Image::Load(stream));
-  ASSERT_TRUE(shot);
-  ASSERT_EQ(shot->GetWidth(), 560);
-  ASSERT_EQ(shot->GetHeight(), 750);
-  int others = 0;
-  for (int y = 0; y < 750; y++)
-    for (int x = 0; x < 560; x++) {
-      const unsigned char* p = shot->GetPixel(x, y);
-      others += p[0] != 40 || p[1] != 170 || p[2] != 220;
-    }
-  EXPECT_EQ(others, 0);
+  std::unique_ptr<Image> shot;
+  ASSERT_NO_FATAL_FAILURE(LoadShot(r, &shot));
+  EXPECT_EQ(PixelsOtherThan(*shot, 40, 170, 220, false), 0);
 }
 
