@@ -7,15 +7,22 @@
 # (Sprite_Make), it makes S of them (default 2000) from one 32 x 32 picture and moves each one
 # every frame; otherwise the frames only run the main loop and the script call.
 #
-# Usage: bench/callgrind_frames.sh [frames] [sprites]
+# The GL driver is Mesa's software renderer (llvmpipe) off screen. Its rasteriser runs in the
+# calling thread (LP_NUM_THREADS=0), so that the pixels' cost is counted once, inside the frame's
+# glFlush, instead of in worker threads that valgrind runs one at a time and that wait for each
+# other (the threaded run of 100 frames x 2000 sprites took over 15 minutes). With
+# CALLGRIND_RASTER=0 the driver bins the frame's triangles but draws no pixel (LP_NO_RAST=1): a
+# quicker count of what the game asks of the driver, without the per-pixel work.
+#
+# Usage: bench/callgrind_frames.sh [frames] [sprites]   (TARNWICK_GAME: another build of the game)
 # Prints the whole run's count and the marginal count of one frame (a run of N frames against a
-# run of 1), split into the library's frame step and the script; the N-frame profile is kept in
-# build/callgrind.frames.out for callgrind_annotate.
+# run of 1), split into the library's frame step (with the driver's work in glFlush shown apart)
+# and the script; the N-frame profile is kept in build/callgrind.frames.out for callgrind_annotate.
 set -euo pipefail
 frames=${1:-100}
 sprites=${2:-2000}
 root=$(cd "$(dirname "$0")/.." && pwd)
-game=$root/build/tarnwick
+game=${TARNWICK_GAME:-$root/build/tarnwick}
 [ -x "$game" ] || { echo "build the game first: $game"; exit 1; }
 command -v valgrind >/dev/null || { echo "valgrind is not installed"; exit 1; }
 
@@ -55,7 +62,7 @@ LUA
 run() {
   local log=$work/log.$1
   (cd "$work" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TARNWICK_UNATTENDED=1 \
-    BENCH_FRAMES=$1 valgrind --tool=callgrind --callgrind-out-file="$2" "$game" >"$log" 2>"$work/err") || {
+    LP_NUM_THREADS=0 BENCH_FRAMES=$1 env $no_raster valgrind --tool=callgrind --callgrind-out-file="$2" "$game" >"$log" 2>"$work/err") || {
     echo "the game failed under valgrind:"; tail -n 20 "$log" "$work/err"; exit 1; }
   grep -q "bench: $1 frames" "$log" || { echo "the run did not reach frame $1"; tail "$log"; exit 1; }
 }
@@ -66,7 +73,18 @@ inclusive() {
     awk -v pat="$2" '/^ *[0-9,]+ \( *[0-9.]+%\)  [^ ]/ && $0 ~ pat && $0 !~ /'"'"'[0-9]/ {
       gsub(",", "", $1); sum += $1 } END { print sum + 0 }'
 }
+# driver <profile>: what the window step's own GL calls cost, inclusive (clear, projection, flush;
+# the driver has no symbols, so these are the window step's callees without a name).
+driver() {
+  callgrind_annotate --inclusive=yes --tree=calling --threshold=100 "$1" 2>/dev/null |
+    awk '/^ *[0-9,]+ \( *[0-9.]+%\)  \*  .*:QuibWindow::Think\(int\) / { inside = 1; next }
+         inside && !/^ *[0-9,]+ \( *[0-9.]+%\)  >/ { inside = 0 }
+         inside && / >   \?\?\?:0x/ { gsub(",", "", $1); sum += $1 } END { print sum + 0 }'
+}
 total() { grep -m1 '^summary:' "$1" | awk '{print $2}'; }
+
+no_raster=
+[ "${CALLGRIND_RASTER:-1}" = 0 ] && no_raster=LP_NO_RAST=1
 
 # The marginal cost of a frame: a run of N frames against a run of 1 frame, same start-up and
 # shutdown, so the difference is N - 1 frames of the loop.
@@ -79,10 +97,14 @@ per_frame() { echo $(( ($1 - $2) / (frames - 1) )); }
 whole=$(total "$long")
 startup=$(total "$short")
 think=$(per_frame "$(inclusive "$long" ':System::Think\\(\\) ')" "$(inclusive "$short" ':System::Think\\(\\) ')")
+render=$(per_frame "$(inclusive "$long" ':SceneTableau::Render\(\) ')" "$(inclusive "$short" ':SceneTableau::Render\(\) ')")
+flush=$(per_frame "$(driver "$long")" "$(driver "$short")")
 script=$(per_frame "$(inclusive "$long" ':lua_pcall ')" "$(inclusive "$short" ':lua_pcall ')")
-printf 'callgrind, %d frames, %s moved objects (commit %s)\n' "$frames" "$objects" \
-  "$(git -C "$root" rev-parse --short HEAD)"
+printf 'callgrind, %d frames, %s moved objects, %s (commit %s)\n' "$frames" "$objects" \
+  "$([ -n "$no_raster" ] && echo "pixels not drawn" || echo "pixels drawn")" "$(git -C "$root" rev-parse --short HEAD)"
 printf '  whole run              %13s Ir   (run of 1 frame: %s Ir; start-up varies by a few 100 000)\n' "$whole" "$startup"
 printf '  per frame: System::Think %11s Ir   (pacing, events, drawing, swap)\n' "$think"
+printf '      of which scene       %11s Ir   (the scene tree'"'"'s drawing calls; the driver batches them)\n' "$render"
+printf '      and window GL calls %11s Ir   (clear, projection, glFlush: the driver draws the frame)\n' "$flush"
 printf '             loop_wrap     %11s Ir   (the script and what it calls)\n' "$script"
 printf '             together      %11s Ir\n' "$((think + script))"

@@ -17,11 +17,12 @@ std::map<std::string, Texture*> gTextures;
 namespace {
 
 // Consecutive sprites are drawn as one run: texturing, the colour and the texture's filter and
-// wrap modes are set when a run starts or changes texture rather than for every sprite, so that
-// OpenGL gets their quads as one batch instead of one draw each. Every other scene object ends
-// the run before it draws, and the scene root ends it after its last child, so outside a run
-// texturing is off as everywhere else.
+// wrap modes are set when a run starts or changes texture rather than for every sprite, and the
+// quads of the sprites of one texture reach OpenGL as one vertex array in one draw. Every other
+// scene object ends the run before it draws, and the scene root ends it after its last child, so
+// outside a run texturing is off as everywhere else.
 const Texture* gRunTexture = 0;
+QuadBatch gRunQuads;
 
 void SetRepeat(int mode) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
@@ -30,6 +31,7 @@ void SetRepeat(int mode) {
 
 void DrawInRun(const Texture* texture) {
   if (texture == gRunTexture) return;
+  gRunQuads.Draw();
   if (gRunTexture)
     SetRepeat(GL_REPEAT);
   else
@@ -43,6 +45,7 @@ void DrawInRun(const Texture* texture) {
 
 void EndSpriteRun() {
   if (!gRunTexture) return;
+  gRunQuads.Draw();
   SetRepeat(GL_REPEAT);
   glDisable(GL_TEXTURE_2D);
   gRunTexture = 0;
@@ -132,8 +135,8 @@ void Sprite::Render() {
   float v = (float)texture_->GetHeight() / texture_->GetInternalHeight();
   bool mirrored = x2_ < x1_;
   // The quad spans both corners whichever comes first; only u follows their order.
-  DrawTexturedQuad((int)ScreenX(x1_), (int)ScreenY(y1_), (int)ScreenX(x2_), (int)ScreenY(y2_), mirrored ? u : 0, 0,
-                   mirrored ? 0 : u, v);
+  gRunQuads.Add((int)ScreenX(x1_), (int)ScreenY(y1_), (int)ScreenX(x2_), (int)ScreenY(y2_), mirrored ? u : 0, 0,
+                mirrored ? 0 : u, v);
 }
 
 void ReleaseCachedTextures() {

@@ -192,20 +192,30 @@ void DrawRectangle(int x1, int y1, int x2, int y2, const Color& color) {
 
 namespace {
 
-// The quad of FillRectangle, corners in clockwise order (the window's front faces), with
-// optional texture coordinates at the same corners.
+// The quad of FillRectangle: corners in clockwise order (the window's front faces) from the
+// top-left one, as x, y and the indices into st = {s1, t1, s2, t2} of their texture coordinates.
+struct Corners {
+  Corners(int x1, int y1, int x2, int y2)
+      : left((float)std::min(x1, x2)),
+        right((float)std::max(x1, x2) + 1),
+        top((float)std::min(y1, y2)),
+        bottom((float)std::max(y1, y2) + 1) {}
+  float X(int i) const { return i == 0 || i == 3 ? left : right; }
+  float Y(int i) const { return i < 2 ? top : bottom; }
+  static int S(int i) { return i == 0 || i == 3 ? 0 : 2; }
+  static int T(int i) { return i < 2 ? 1 : 3; }
+
+  float left, right, top, bottom;
+};
+
+// With optional texture coordinates at the corners.
 void Quad(int x1, int y1, int x2, int y2, const float* st) {
-  float left = (float)std::min(x1, x2), right = (float)std::max(x1, x2) + 1;
-  float top = (float)std::min(y1, y2), bottom = (float)std::max(y1, y2) + 1;
+  Corners corners(x1, y1, x2, y2);
   glBegin(GL_QUADS);
-  if (st) glTexCoord2f(st[0], st[1]);
-  glVertex2f(left, top);
-  if (st) glTexCoord2f(st[2], st[1]);
-  glVertex2f(right, top);
-  if (st) glTexCoord2f(st[2], st[3]);
-  glVertex2f(right, bottom);
-  if (st) glTexCoord2f(st[0], st[3]);
-  glVertex2f(left, bottom);
+  for (int i = 0; i < 4; ++i) {
+    if (st) glTexCoord2f(st[Corners::S(i)], st[Corners::T(i)]);
+    glVertex2f(corners.X(i), corners.Y(i));
+  }
   glEnd();
 }
 
@@ -226,7 +236,8 @@ void RenderTexture(int x1, int y1, int x2, int y2, float s1, float t1, float s2,
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
   }
-  DrawTexturedQuad(x1, y1, x2, y2, s1, t1, s2, t2);
+  const float st[4] = {s1, t1, s2, t2};
+  Quad(x1, y1, x2, y2, st);
   if (clamp) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -234,9 +245,25 @@ void RenderTexture(int x1, int y1, int x2, int y2, float s1, float t1, float s2,
   glDisable(GL_TEXTURE_2D);
 }
 
-void DrawTexturedQuad(int x1, int y1, int x2, int y2, float s1, float t1, float s2, float t2) {
+void QuadBatch::Add(int x1, int y1, int x2, int y2, float s1, float t1, float s2, float t2) {
+  Corners corners(x1, y1, x2, y2);
   const float st[4] = {s1, t1, s2, t2};
-  Quad(x1, y1, x2, y2, st);
+  for (int i = 0; i < 4; ++i) {
+    const float vertex[4] = {corners.X(i), corners.Y(i), st[Corners::S(i)], st[Corners::T(i)]};
+    vertices_.insert(vertices_.end(), vertex, vertex + 4);
+  }
+}
+
+void QuadBatch::Draw() {
+  if (vertices_.empty()) return;
+  // The window keeps the vertex array enabled; the texture coordinates join it for this draw.
+  const GLsizei stride = 4 * sizeof(float);
+  glVertexPointer(2, GL_FLOAT, stride, vertices_.data());
+  glTexCoordPointer(2, GL_FLOAT, stride, vertices_.data() + 2);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glDrawArrays(GL_QUADS, 0, (GLsizei)(vertices_.size() / 4));
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  vertices_.clear();
 }
 
 void RenderTexture(int x1, int y1, int x2, int y2, const Texture* texture, const Color& color) {

@@ -5,6 +5,7 @@
 #define TARNWICK_OPENGL_H
 
 #include <list>
+#include <vector>
 
 class Image;
 class InputStream;
@@ -101,9 +102,18 @@ void FillRectangle(int x1, int y1, int x2, int y2);
 void FillRectangle(int x1, int y1, int x2, int y2, const Color& color);
 void RenderTexture(int x1, int y1, int x2, int y2, float s1, float t1, float s2, float t2, bool clamp,
                    const Texture* texture, const Color& color);
-// The quad of RenderTexture alone, in whatever colour and texture state is current: for callers
-// that draw many quads with one state.
-void DrawTexturedQuad(int x1, int y1, int x2, int y2, float s1, float t1, float s2, float t2);
+// Quads of RenderTexture gathered in one vertex array and drawn with one call, in whatever colour
+// and texture state is current at the Draw: the same pixels as one quad at a time, for callers
+// that draw many quads with one state. The array keeps its memory from one draw to the next.
+class QuadBatch {
+ public:
+  void Add(int x1, int y1, int x2, int y2, float s1, float t1, float s2, float t2);
+  // Draws the quads added since the last Draw, in order, then forgets them.
+  void Draw();
+
+ private:
+  std::vector<float> vertices_;  // x, y, s, t of each corner
+};
 // The whole picture, stretched; its padding stays out.
 void RenderTexture(int x1, int y1, int x2, int y2, const Texture* texture, const Color& color);
 // The picture repeated at its own size from the top-left corner.

@@ -360,3 +360,57 @@ TEST(Scene, EveryKindDrawsRightAfterEveryOther) {
   EXPECT_GT(text.count, 20);
   EXPECT_TRUE(text.gray);
 }
+
+TEST(Scene, LongRunsOfSpritesKeepEachQuadAndOrder) {
+  // 80 sprites in a grid of 8 x 10 cells, in runs of 1 to 4 of the same picture, every fifth one
+  // mirrored; a fader at 0.5 after the 40th and a text after the 60th split the runs, and the
+  // second picture shows every other sprite narrowed to the left part of its cell, unmirrored.
+  GameResult r = RunScene(
+      "local objects, count = {}, 0\n"
+      "local function add(o) count = count + 1; objects[count] = o; return o end\n"
+      "for i = 0, 79 do\n"
+      "  local run = ({0, 0, 1, 0, 1, 1, 0, 1, 1, 1})[i % 10 + 1]\n"
+      "  local s = add(Sprite_Make(run == 0 and 'rg' or 'by'))\n"
+      "  local x, y = i % 8 * 90 + 10, math.floor(i / 8) * 100 + 10\n"
+      "  if i % 5 == 0 then s:Move(x + 70, y, x, y + 80) else s:Move(x, y, x + 70, y + 80) end\n"
+      "  if i == 39 then add(Fader_Make()):SetOpacity(0.5) end\n"
+      "  if i == 59 then add(Text_Make('HH')):Move(375, 995) end\n"
+      "end\n"
+      "function step(n)\n"
+      "  grab('grid' .. n .. '.ppm')\n"
+      "  if n == 2 then TriggerExit() end\n"
+      "  for i = 0, 79, 2 do\n"
+      "    local x, y = i % 8 * 90 + 10, math.floor(i / 8) * 100 + 10\n"
+      "    objects[i + 1 + (i > 39 and 1 or 0) + (i > 59 and 1 or 0)]:Move(x, y, x + 30, y + 80)\n"
+      "  end\n"
+      "end\n",
+      {{"data/rg.png", PictureFile(2, {kR, kG})}, {"data/by.png", PictureFile(2, {kB, kY})}});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  const char runs[] = {0, 0, 1, 0, 1, 1, 0, 1, 1, 1};
+  const uint32_t pictures[2][2] = {{kR, kG}, {kB, kY}};
+  for (int frame = 1; frame <= 2; ++frame) {
+    Shot shot = ReadShot(r, "grid" + std::to_string(frame) + ".ppm");
+    ASSERT_EQ(shot.width, 560);
+    for (int i = 0; i < 80; ++i) {
+      int x = i % 8 * 90 + 10, y = i / 8 * 100 + 10;
+      const uint32_t* picture = pictures[(int)runs[i % 10]];
+      bool mirrored = i % 5 == 0, narrowed = frame == 2 && i % 2 == 0;
+      // Logical points to pixels: x * 560 / 750, y * 3 / 4.
+      auto at = [&](int lx) { return shot.At(lx * 560 / 750, (y + 40) * 3 / 4); };
+      uint32_t left = picture[mirrored && !narrowed ? 1 : 0], right = picture[mirrored && !narrowed ? 0 : 1];
+      uint32_t far_right = narrowed ? 0 : right;
+      if (i < 40) {
+        // Under the fader: every channel halved.
+        auto half = [](uint32_t c) { return (c >> 1) & 0x7F7F7F; };
+        EXPECT_PRED3(ColorNear, at(x + 5), half(left), 1) << "frame " << frame << " sprite " << i;
+        EXPECT_PRED3(ColorNear, at(x + (narrowed ? 25 : 65)), half(right), 1) << "frame " << frame << " sprite " << i;
+        EXPECT_PRED3(ColorNear, at(x + 65), half(far_right), 1) << "frame " << frame << " sprite " << i;
+      } else {
+        EXPECT_EQ(at(x + 5), left) << "frame " << frame << " sprite " << i;
+        EXPECT_EQ(at(x + (narrowed ? 25 : 65)), right) << "frame " << frame << " sprite " << i;
+        EXPECT_EQ(at(x + 65), far_right) << "frame " << frame << " sprite " << i;
+      }
+      EXPECT_EQ(at(x - 5), 0u) << "frame " << frame << " between sprites " << i - 1 << " and " << i;
+    }
+  }
+}
