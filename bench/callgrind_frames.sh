@@ -16,7 +16,7 @@
 #
 # Usage: bench/callgrind_frames.sh [frames] [sprites]   (TARNWICK_GAME: another build of the game)
 # Prints the whole run's count and the marginal count of one frame (a run of N frames against a
-# run of 1), split into the library's frame step (with the driver's work in glFlush shown apart)
+# shorter one), split into the library's frame step (with the driver's work in glFlush shown apart)
 # and the script; the N-frame profile is kept in build/callgrind.frames.out for callgrind_annotate.
 set -euo pipefail
 frames=${1:-100}
@@ -58,11 +58,22 @@ function loop(ms)
 end
 LUA
 
+# The game's clock comes from a recording that hands every frame 16 ms and no input: the input
+# step replays every 10 ms of elapsed time, so under valgrind's slowed-down clock its count would
+# grow with the machine's load.
+{
+  echo "tarnwick-recording 1"
+  for ((i = 0; i <= frames; i++)); do
+    printf 'focus 1 0\ninput 1\n-2 -1 0 0 0 %d 0 0 0 0\npass 16\n' $((100 + 16 * i))
+  done
+} >"$work/steady.rec"
+
 # run <frames> <profile>: the game under callgrind for that many frames.
 run() {
   local log=$work/log.$1
   (cd "$work" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TARNWICK_UNATTENDED=1 \
-    LP_NUM_THREADS=0 BENCH_FRAMES=$1 env $no_raster valgrind --tool=callgrind --callgrind-out-file="$2" "$game" >"$log" 2>"$work/err") || {
+    LP_NUM_THREADS=0 BENCH_FRAMES=$1 env $no_raster valgrind --tool=callgrind --callgrind-out-file="$2" "$game" \
+    --replay="$work/steady.rec" >"$log" 2>"$work/err") || {
     echo "the game failed under valgrind:"; tail -n 20 "$log" "$work/err"; exit 1; }
   grep -q "bench: $1 frames" "$log" || { echo "the run did not reach frame $1"; tail "$log"; exit 1; }
 }
@@ -71,7 +82,7 @@ run() {
 inclusive() {
   callgrind_annotate --inclusive=yes --threshold=100 "$1" 2>/dev/null |
     awk -v pat="$2" '/^ *[0-9,]+ \( *[0-9.]+%\)  [^ ]/ && $0 ~ pat && $0 !~ /'"'"'[0-9]/ {
-      gsub(",", "", $1); sum += $1 } END { print sum + 0 }'
+      gsub(",", "", $1); sum += $1 } END { printf "%.0f\n", sum }'
 }
 # driver <profile>: what the window step's own GL calls cost, inclusive (clear, projection, flush;
 # the driver has no symbols, so these are the window step's callees without a name).
@@ -79,21 +90,23 @@ driver() {
   callgrind_annotate --inclusive=yes --tree=calling --threshold=100 "$1" 2>/dev/null |
     awk '/^ *[0-9,]+ \( *[0-9.]+%\)  \*  .*:QuibWindow::Think\(int\) / { inside = 1; next }
          inside && !/^ *[0-9,]+ \( *[0-9.]+%\)  >/ { inside = 0 }
-         inside && / >   \?\?\?:0x/ { gsub(",", "", $1); sum += $1 } END { print sum + 0 }'
+         inside && / >   \?\?\?:0x/ { gsub(",", "", $1); sum += $1 } END { printf "%.0f\n", sum }'
 }
 total() { grep -m1 '^summary:' "$1" | awk '{print $2}'; }
 
 no_raster=
 [ "${CALLGRIND_RASTER:-1}" = 0 ] && no_raster=LP_NO_RAST=1
 
-# The marginal cost of a frame: a run of N frames against a run of 1 frame, same start-up and
-# shutdown, so the difference is N - 1 frames of the loop.
+# The marginal cost of a frame: a run of N frames against a run of R (10, or 1 for runs of up to
+# 20 frames), same start-up and shutdown, so the difference is N - R frames of the loop. The first
+# frames also compile the driver's shaders for what they draw; 10 keep that out.
+ref=$((frames > 20 ? 10 : 1))
 long=$root/build/callgrind.frames.out
-short=$work/callgrind.one.out
+short=$work/callgrind.ref.out
 run "$frames" "$long"
-run 1 "$short"
+run "$ref" "$short"
 objects=$(grep -o "bench: $frames frames, [0-9]* objects" "$work/log.$frames" | awk '{print $4}')
-per_frame() { echo $(( ($1 - $2) / (frames - 1) )); }
+per_frame() { echo $(( ($1 - $2) / (frames - ref) )); }
 whole=$(total "$long")
 startup=$(total "$short")
 think=$(per_frame "$(inclusive "$long" ':System::Think\\(\\) ')" "$(inclusive "$short" ':System::Think\\(\\) ')")
@@ -102,7 +115,7 @@ flush=$(per_frame "$(driver "$long")" "$(driver "$short")")
 script=$(per_frame "$(inclusive "$long" ':lua_pcall ')" "$(inclusive "$short" ':lua_pcall ')")
 printf 'callgrind, %d frames, %s moved objects, %s (commit %s)\n' "$frames" "$objects" \
   "$([ -n "$no_raster" ] && echo "pixels not drawn" || echo "pixels drawn")" "$(git -C "$root" rev-parse --short HEAD)"
-printf '  whole run              %13s Ir   (run of 1 frame: %s Ir; start-up varies by a few 100 000)\n' "$whole" "$startup"
+printf '  whole run              %13s Ir   (run of %d frames: %s Ir)\n' "$whole" "$ref" "$startup"
 printf '  per frame: System::Think %11s Ir   (pacing, events, drawing, swap)\n' "$think"
 printf '      of which scene       %11s Ir   (the scene tree'"'"'s drawing calls; the driver batches them)\n' "$render"
 printf '      and window GL calls %11s Ir   (clear, projection, glFlush: the driver draws the frame)\n' "$flush"
