@@ -17,6 +17,7 @@ command -v love >/dev/null || { echo "love is not installed (tools/setup.sh)"; e
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cc -O2 -shared -fPIC -o "$work/first_frame.so" "$bench/first_frame.c" -ldl
+cc -O2 -o "$work/floor" "$bench/startup_floor.c" $(pkg-config --cflags --libs sdl2) -lGL
 mkdir -p "$work/ours/data" "$work/peer"
 # The game loads its font at start-up; DejaVu Sans stands in for the game's own.
 ln -s /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$work/ours/Sansation_Regular.ttf"
@@ -45,20 +46,25 @@ time_of() {  # command... -> "first-frame-µs exit-µs" to stdout
   frame=$(cat "$stamp")
   echo "$(( (frame - start) / 1000 )) $(( (end - start) / 1000 ))"
 }
-ours_frame=() ours_exit=() peer_frame=() peer_exit=()
+ours_frame=() ours_exit=() peer_frame=() peer_exit=() floor_frame=() floor_exit=()
 for ((i = 0; i < runs; i++)); do
   read -r f e < <(cd "$work/ours" && time_of "$game")
   ours_frame+=("$f") ours_exit+=("$e")
   read -r f e < <(cd "$work/peer" && time_of love .)
   peer_frame+=("$f") peer_exit+=("$e")
+  read -r f e < <(cd "$work" && time_of ./floor)
+  floor_frame+=("$f") floor_exit+=("$e")
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 ms() { echo "$1/1000" | bc -l; }
 mof=$(median "${ours_frame[@]}") moe=$(median "${ours_exit[@]}")
 mpf=$(median "${peer_frame[@]}") mpe=$(median "${peer_exit[@]}")
+mff=$(median "${floor_frame[@]}") mfe=$(median "${floor_exit[@]}")
 printf 'driver %s, %d runs each, load %s, medians:\n' "$driver" "$runs" "$(cut -d' ' -f1-3 /proc/loadavg)"
 printf '            first frame      exit\n'
 printf '  tarnwick  %8.1f ms  %8.1f ms\n' "$(ms "$mof")" "$(ms "$moe")"
 printf '  love 11.4 %8.1f ms  %8.1f ms\n' "$(ms "$mpf")" "$(ms "$mpe")"
+printf '  SDL floor %8.1f ms  %8.1f ms\n' "$(ms "$mff")" "$(ms "$mfe")"
 printf '  ratio ours / peer, first frame: %.2f (goal <= 0.6); exit: %.2f\n' \
   "$(echo "$mof/$mpf" | bc -l)" "$(echo "$moe/$mpe" | bc -l)"
+printf '  ratio floor / peer, first frame: %.2f\n' "$(echo "$mff/$mpf" | bc -l)"
