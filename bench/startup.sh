@@ -37,22 +37,22 @@ echo 'function love.draw() love.event.quit() end' > "$work/peer/main.lua"
 export SDL_VIDEODRIVER=$driver SDL_AUDIODRIVER=dummy TARNWICK_UNATTENDED=1
 stamp="$work/first_frame"
 time_of() {  # command... -> "first-frame-µs exit-µs" to stdout
-  local start end frame
+  local start end frame status=0
   rm -f "$stamp"
   start=$(date +%s%N)
-  LD_PRELOAD="$work/first_frame.so" FIRST_FRAME_FILE="$stamp" "$@" >/dev/null 2>&1
+  LD_PRELOAD="$work/first_frame.so" FIRST_FRAME_FILE="$stamp" "$@" >/dev/null 2>&1 || status=$?
   end=$(date +%s%N)
-  [ -s "$stamp" ] || { echo "no frame was presented by: $*" >&2; exit 1; }
+  [ -s "$stamp" ] && [ "$status" = 0 ] || { echo "$* presented no frame or failed (exit $status)" >&2; exit 1; }
   frame=$(cat "$stamp")
   echo "$(( (frame - start) / 1000 )) $(( (end - start) / 1000 ))"
 }
 ours_frame=() ours_exit=() peer_frame=() peer_exit=() floor_frame=() floor_exit=()
 for ((i = 0; i < runs; i++)); do
-  read -r f e < <(cd "$work/ours" && time_of "$game")
+  read -r f e < <(cd "$work/ours" && time_of "$game") || exit 1
   ours_frame+=("$f") ours_exit+=("$e")
-  read -r f e < <(cd "$work/peer" && time_of love .)
+  read -r f e < <(cd "$work/peer" && time_of love .) || exit 1
   peer_frame+=("$f") peer_exit+=("$e")
-  read -r f e < <(cd "$work" && time_of ./floor)
+  read -r f e < <(cd "$work" && time_of ./floor) || exit 1
   floor_frame+=("$f") floor_exit+=("$e")
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
