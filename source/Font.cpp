@@ -346,8 +346,8 @@ TextRenderer* Font::GetRenderer(int size, int flags) {
 }
 
 // Scripts that make and drop text every frame often leave no holder of a size between two
-// frames; without the renderers kept here every such frame would rasterise, upload and record
-// the whole atlas again, and the allocator's heap would fragment under the churn of its blocks.
+// frames; without the renderers kept here every such frame would rasterise and upload the whole
+// atlas again.
 void Font::ReleaseRenderer(int size, int flags) {
   std::pair<int, int> key(size, flags);
   ASSERT_AS(renderers_.count(key) > 0, "rend_map->count(key) > 0");
