@@ -48,6 +48,21 @@ void EndSpriteRun() {
   gRunTexture = 0;
 }
 
+// A software rasteriser bins everything drawn up to a flush before it draws any of it, holding
+// every binned primitive until then: a frame of a few hundred texts or circles held tens of
+// megabytes, as many as the collector had left alive that frame, and with rasteriser threads
+// several such frames at once. The scene hands its drawing over in batches of about this many
+// primitives instead (quads, glyphs or dashes, counted roughly).
+const int kPrimitivesPerFlush = 512;
+int gUnflushed = 0;
+
+void Submitted(int primitives) {
+  gUnflushed += primitives;
+  if (gUnflushed < kPrimitivesPerFlush) return;
+  glFlush();
+  gUnflushed = 0;
+}
+
 }  // namespace
 
 void SceneTableau::Render() {
@@ -65,6 +80,7 @@ void Fader::SetOpacity(float opacity) { SetColor(Color(0, 0, 0, opacity)); }
 void Fader::Render() {
   EndSpriteRun();
   SolidBoxFrame::Render();
+  Submitted(1);
 }
 
 namespace {
@@ -83,6 +99,7 @@ void Text::Move(float x, float y) { gScene->SetChildPosition(GetSceneId(), x / 7
 void Text::Render() {
   EndSpriteRun();
   FancyTextFrame::Render();
+  Submitted((int)GetText().size());
 }
 
 void Circle::Move(float x, float y, float radius) {
@@ -101,6 +118,7 @@ void Circle::Render() {
     glVertex2f(ScreenX((float)(x_ + sin(theta) * radius_)), ScreenY((float)(y_ + cos(theta) * radius_)));
   }
   glEnd();
+  Submitted(36);
 }
 
 namespace {
@@ -134,6 +152,7 @@ void Sprite::Render() {
   // The quad spans both corners whichever comes first; only u follows their order.
   DrawTexturedQuad((int)ScreenX(x1_), (int)ScreenY(y1_), (int)ScreenX(x2_), (int)ScreenY(y2_), mirrored ? u : 0, 0,
                    mirrored ? 0 : u, v);
+  Submitted(1);
 }
 
 void ReleaseCachedTextures() {

@@ -1,3 +1,4 @@
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -98,6 +99,31 @@ TEST_F(Fonts, RenderersShareAtlasesByKey) {
   second->Release();
   underlined->Release();
   bold->Release();
+}
+
+// A renderer released by its last holder keeps its atlas for the next holder of its key, until
+// atlases released after it take the budget; no texture is made after the eviction checked, so
+// its name cannot have been reused.
+TEST_F(Fonts, ReleasedRenderersStayForReuseWithinTheirBudget) {
+  TextRenderer* first = font_->GetRenderer(18, 0);
+  unsigned int first_texture = first->GetBitmap()->texture->GetGlId();
+  first->Release();
+  EXPECT_TRUE(glIsTexture(first_texture));
+  TextRenderer* again = font_->GetRenderer(18, kFontUnderline);
+  EXPECT_EQ(first_texture, again->GetBitmap()->texture->GetGlId());
+  again->Release();
+
+  std::vector<TextRenderer*> big;
+  long bytes = 0;
+  for (int size = 100; bytes <= Font::kUnusedAtlasBytes; size += 20) {
+    big.push_back(font_->GetRenderer(size, 0));
+    bytes += (long)big.back()->GetBitmap()->atlas_width * big.back()->GetBitmap()->atlas_height;
+  }
+  EXPECT_TRUE(glIsTexture(first_texture));
+  unsigned int last_texture = big.back()->GetBitmap()->texture->GetGlId();
+  for (TextRenderer* r : big) r->Release();
+  EXPECT_FALSE(glIsTexture(first_texture));
+  EXPECT_TRUE(glIsTexture(last_texture));
 }
 
 TEST_F(Fonts, TextWidthOfOneCharacter) {
