@@ -154,12 +154,12 @@ TEST_F(Fonts, GradientTextIsBrighterAtTheTop) {
   // Fog is off again afterwards: plain drawing is at full brightness.
   FillRectangle(100, 100, 101, 101, kWhite);
   EXPECT_EQ(0xFFFFFFu, PixelAt(ReadPixels(), 100, 100));
-  r->Release();
 
   std::vector<std::pair<int, float>> stops = game->GetStops(r->GetBitmap(), -10, 3);
   ASSERT_FALSE(stops.empty());
   EXPECT_EQ(-10, stops.front().first);
   EXPECT_EQ(3, stops.back().first);
+  r->Release();
 }
 
 TEST_F(Fonts, ShadowFallsBelowRightAtItsBrightness) {
