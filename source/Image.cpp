@@ -130,29 +130,62 @@ Image* Convert(const Image* source, int new_width, int new_height, int new_bpp) 
   return result;
 }
 
+namespace {
+
+// Adds up channel c of column x over three rows.
+template <int kSize>
+inline void ColumnSums(const unsigned char* const rows[3], int x, int* sums) {
+  for (int c = 0; c < kSize - 1; c++) sums[c] = rows[0][x * kSize + c] + rows[1][x * kSize + c] + rows[2][x * kSize + c];
+}
+
+// Pixels are fixed in place in reading order, so a pixel's block holds the new colours of the
+// pixels fixed before it. Along a run of transparent pixels the block's column sums carry over
+// from one pixel to the next: only the column entering on the right is added up afresh.
+template <int kSize>
+void FixTransparentColorsOf(Image* image) {
+  const int kColours = kSize - 1;
+  int w = image->GetInternalWidth(), h = image->GetInternalHeight();
+  unsigned char* pixels = image->GetPixels();
+  size_t row_size = (size_t)w * kSize;
+  for (int y = 0; y < h; y++) {
+    const unsigned char* rows[3] = {pixels + (size_t)((y + h - 1) % h) * row_size, pixels + (size_t)y * row_size,
+                                    pixels + (size_t)((y + 1) % h) * row_size};
+    unsigned char* row = pixels + (size_t)y * row_size;
+    // Column sums of the current pixel's left, own and right columns, valid for pixel `ready`.
+    int left[kColours] = {}, centre[kColours] = {}, right[kColours] = {};
+    int ready = -1;
+    for (int x = 0; x < w; x++) {
+      // Most pixels are opaque: a tight scan finds the next transparent one.
+      while (x < w && row[x * kSize + kColours] != 0) x++;
+      if (x == w) break;
+      if (x == ready) {
+        std::copy(centre, centre + kColours, left);
+        std::copy(right, right + kColours, centre);
+      } else {
+        ColumnSums<kSize>(rows, (x + w - 1) % w, left);
+        ColumnSums<kSize>(rows, x, centre);
+      }
+      ColumnSums<kSize>(rows, (x + 1) % w, right);
+      unsigned char* p = row + x * kSize;
+      for (int c = 0; c < kColours; c++) {
+        int fixed = (left[c] + centre[c] + right[c]) / 9;
+        centre[c] += fixed - p[c];
+        p[c] = (unsigned char)fixed;
+      }
+      ready = x + 1;
+    }
+  }
+}
+
+}  // namespace
+
 void FixTransparentColors(Image* image) {
   int bpp = image->GetBpp();
   ASSERT_AS(bpp == 16 || bpp == 32, "bpp_ == 16 || bpp_ == 32");
-  int size = bpp / 8, colours = size - 1;
-  int w = image->GetInternalWidth(), h = image->GetInternalHeight();
-  unsigned char* pixels = image->GetPixels();
-  for (int y = 0; y < h; y++) {
-    int rows[3] = {(y + h - 1) % h, y, (y + 1) % h};
-    const unsigned char* alpha = pixels + (size_t)y * w * size + colours;
-    for (int x = 0; x < w; x++) {
-      // Most pixels are opaque: a tight scan finds the next transparent one.
-      while (x < w && alpha[x * size] != 0) x++;
-      if (x == w) break;
-      unsigned char* p = pixels + ((size_t)y * w + x) * size;
-      int columns[3] = {(x + w - 1) % w, x, (x + 1) % w};
-      for (int c = 0; c < colours; c++) {
-        int sum = 0;
-        for (int r : rows)
-          for (int col : columns) sum += pixels[((size_t)r * w + col) * size + c];
-        p[c] = (unsigned char)(sum / 9);
-      }
-    }
-  }
+  if (bpp == 16)
+    FixTransparentColorsOf<2>(image);
+  else
+    FixTransparentColorsOf<4>(image);
 }
 
 Image* LoadColorKeyed(InputStream& stream, float key_red, float key_green, float key_blue, int tolerance) {

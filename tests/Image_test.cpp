@@ -116,6 +116,26 @@ TEST(Image, FixTransparentColorsAveragesTheWrappedNeighbourhood) {
   EXPECT_EQ(90, image.GetPixel(1, 1)[0]);
 }
 
+// Pixels are fixed in reading order, each block seeing the colours fixed before it: along a
+// row, down a column and across the wrap from the first column to the last.
+TEST(Image, FixTransparentColorsSeesTheColoursFixedBeforeIt) {
+  std::vector<unsigned char> pixels(4 * 4 * 4);
+  for (int i = 0; i < 16; i++) {
+    pixels[i * 4] = 90;
+    pixels[i * 4 + 3] = 255;
+  }
+  const int transparent[][2] = {{1, 1}, {2, 1}, {2, 2}, {0, 3}, {3, 3}};
+  for (const auto& t : transparent) pixels[(t[1] * 4 + t[0]) * 4] = pixels[(t[1] * 4 + t[0]) * 4 + 3] = 0;
+  Image image(pixels.data(), 4, 4, 32);
+  FixTransparentColors(&image);
+  const int expected_red[] = {6 * 90 / 9, (6 * 90 + 60) / 9, (5 * 90 + 60 + 66) / 9, 7 * 90 / 9, (6 * 90 + 64 + 70) / 9};
+  for (int i = 0; i < 5; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(expected_red[i], image.GetPixel(transparent[i][0], transparent[i][1])[0]);
+    EXPECT_EQ(0, image.GetPixel(transparent[i][0], transparent[i][1])[3]);
+  }
+}
+
 TEST(Image, LoadColorKeyedMakesExactlyTheKeyTransparent) {
   Picture p = PatternPicture(5, 3, {0xFF00FFFFu, 0xFE00FFFFu, 0x00FF00FFu});
   std::unique_ptr<Image> image;
