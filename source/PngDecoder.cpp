@@ -64,7 +64,15 @@ void PaletteColours(png_structp png, png_infop info, bool has_transparency, uint
 // (4 - n) * width + n * x.
 void WidenPalette(unsigned char* row, int width, const uint32_t* colours) {
   const unsigned char* in = row + 3 * width;
-  for (int x = 0; x < width; x++) memcpy(row + 4 * x, &colours[in[x]], 4);
+  int x = 0;
+  // Eight indices at a time are read in one load, all before their pixels are written.
+  for (; x + 8 <= width; x += 8) {
+    uint64_t indices;
+    memcpy(&indices, in + x, 8);
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; i++, indices >>= 8) memcpy(row + 4 * (x + i), &colours[indices & 255], 4);
+  }
+  for (; x < width; x++) memcpy(row + 4 * x, &colours[in[x]], 4);
 }
 void WidenRgb(unsigned char* row, int width) {
   const unsigned char* in = row + width;
