@@ -166,6 +166,8 @@ TEST(ImageDecoders, ConvertedFilesDecodeToTheirPixels) {
   Picture translucent = PatternPicture(5, 4, {0xFF000080u, 0x00FF00FFu, 0x0000FF00u, 0x20406010u});
   Picture transparent = PatternPicture(6, 5, {0xFF0000FFu, 0x00FF0000u, 0x0000FFFFu});
   Picture wide16 = PatternPicture(300, 2, {0x102030FFu, 0xF0E0D0FFu});
+  // Colours that survive ImageMagick's alpha handling exactly.
+  Picture palette_alpha = PatternPicture(6, 5, {0xFF000080u, 0x00FF00FFu, 0x00000000u, 0xFFFFFF40u});
   struct Case {
     const char* name;
     const Picture& picture;
@@ -188,6 +190,7 @@ TEST(ImageDecoders, ConvertedFilesDecodeToTheirPixels) {
       {"interlaced GIF", wide16, "-interlace GIF", "GIF:interlaced.gif", 32, 0, nullptr},
       {"transparent GIF", transparent, "", "GIF:transparent.gif", 32, 0, nullptr},
       {"palette PNG", colours, "", "PNG8:palette.png", 32, 0, nullptr},
+      {"4-bit palette PNG with tRNS alpha", palette_alpha, "-type PaletteAlpha", "PNG:palette-alpha.png", 32, 0, nullptr},
       {"grey PNG", grey, "-colorspace Gray -depth 2", "PNG:grey.png", 32, 0, nullptr},
       {"16-bit PNG", translucent, "-depth 16", "PNG64:deep.png", 32, 0, nullptr},
       {"interlaced PNG", wide16, "-interlace PNG", "PNG24:interlaced.png", 32, 0, nullptr},
