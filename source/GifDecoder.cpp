@@ -21,23 +21,24 @@ const int64_t kMaxUpFrontBytes = (int64_t)64 << 20;
 class BlockReader {
  public:
   explicit BlockReader(InputStream& s) : s_(s) {}
-  // Points [*next, *end) at the next sub-block's bytes; false once the sub-blocks end.
-  bool Refill(const unsigned char** next, const unsigned char** end) {
+  // Reads the next sub-block, whose bytes are then [Begin(), End()); false once the sub-blocks end.
+  bool Refill() {
     unsigned char size;
     if (ended_ || s_.ReadValues<unsigned char>(1, &size) != 1 || size == 0) {
       ended_ = true;
       return false;
     }
-    int got = s_.ReadValues<unsigned char>(size, block_);
-    if (got < size) ended_ = true;
-    *next = block_;
-    *end = block_ + got;
-    return got > 0;
+    size_ = s_.ReadValues<unsigned char>(size, block_);
+    if (size_ < size) ended_ = true;
+    return size_ > 0;
   }
+  const unsigned char* Begin() const { return block_; }
+  const unsigned char* End() const { return block_ + size_; }
 
  private:
   InputStream& s_;
   unsigned char block_[255];
+  int size_ = 0;
   bool ended_ = false;
 };
 
@@ -95,8 +96,9 @@ bool DecodeLzw(InputStream& s, int min_size, PixelSink& sink) {
   static thread_local unsigned char stack[kTableSize + 1];
   BlockReader reader(s);
   const unsigned char *in = 0, *in_end = 0;
-  // Codes come least significant bit first.
-  uint32_t bits = 0;
+  // Codes come least significant bit first. Bits above bit_count may already hold the bytes
+  // that follow; refilling ORs those same bits in again.
+  uint64_t bits = 0;
   int bit_count = 0;
   const uint32_t* colours = sink.Colours();
   const int row_width = sink.Width();
@@ -107,9 +109,21 @@ bool DecodeLzw(InputStream& s, int min_size, PixelSink& sink) {
   int width = min_size + 1, next = clear + 2, previous = -1;
   unsigned char first = 0;
   for (;;) {
+    if (bit_count < width && in_end - in >= 8) {
+      uint64_t word;
+      memcpy(&word, in, 8);
+      bits |= word << bit_count;
+      int n = (63 - bit_count) >> 3;
+      in += n;
+      bit_count += 8 * n;
+    }
     while (bit_count < width) {
-      if (in == in_end && !reader.Refill(&in, &in_end)) return false;
-      bits |= (uint32_t)*in++ << bit_count;
+      if (in == in_end) {
+        if (!reader.Refill()) return false;
+        in = reader.Begin();
+        in_end = reader.End();
+      }
+      bits |= (uint64_t)*in++ << bit_count;
       bit_count += 8;
     }
     int code = bits & ((1u << width) - 1);
