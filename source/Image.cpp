@@ -183,6 +183,16 @@ inline void StoreColours(Lanes a, unsigned char* p) {
 }
 #endif
 
+// The first pixel from x on whose alpha is 0, or w. Most pixels are opaque: a tight scan, two
+// pixels a step.
+template <int kSize>
+inline int NextTransparent(const unsigned char* row, int x, int w) {
+  const unsigned char* alpha = row + kSize - 1;
+  while (x + 2 <= w && alpha[x * kSize] && alpha[(x + 1) * kSize]) x += 2;
+  if (x < w && alpha[x * kSize]) x++;
+  return x;
+}
+
 // Pixels are fixed in place in reading order, so a pixel's block holds the new colours of the
 // pixels fixed before it. Along a run of transparent pixels the block's column sums carry over
 // from one pixel to the next: only the column entering on the right is added up afresh.
@@ -203,8 +213,7 @@ void FixTransparentColorsOf(Image* image) {
     Lanes left = {}, centre = {}, right = {};
     int ready = -1;
     for (int x = 0; x < w; x++) {
-      // Most pixels are opaque: a tight scan finds the next transparent one.
-      while (x < w && row[x * kSize + kSize - 1] != 0) x++;
+      x = NextTransparent<kSize>(row, x, w);
       if (x == w) break;
       if (x == ready) {
         left = centre;
