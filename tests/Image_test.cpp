@@ -168,6 +168,9 @@ TEST(ImageDecoders, ConvertedFilesDecodeToTheirPixels) {
   Picture wide16 = PatternPicture(300, 2, {0x102030FFu, 0xF0E0D0FFu});
   // Colours that survive ImageMagick's alpha handling exactly.
   Picture palette_alpha = PatternPicture(6, 5, {0xFF000080u, 0x00FF00FFu, 0x00000000u, 0xFFFFFF40u});
+  // Rows of 16 pixels and more are widened 16 at a time.
+  Picture wide_palette_alpha =
+      PatternPicture(37, 3, {0xFF000080u, 0x00FF00FFu, 0x00000000u, 0xFFFFFF40u, 0x0000FFFFu, 0xFFFF00FFu});
   struct Case {
     const char* name;
     const Picture& picture;
@@ -191,6 +194,8 @@ TEST(ImageDecoders, ConvertedFilesDecodeToTheirPixels) {
       {"transparent GIF", transparent, "", "GIF:transparent.gif", 32, 0, nullptr},
       {"palette PNG", colours, "", "PNG8:palette.png", 32, 0, nullptr},
       {"4-bit palette PNG with tRNS alpha", palette_alpha, "-type PaletteAlpha", "PNG:palette-alpha.png", 32, 0, nullptr},
+      {"wide palette PNG with tRNS alpha", wide_palette_alpha, "-type PaletteAlpha", "PNG:wide-palette.png", 32, 0,
+       nullptr},
       {"grey PNG", grey, "-colorspace Gray -depth 2", "PNG:grey.png", 32, 0, nullptr},
       {"16-bit PNG", translucent, "-depth 16", "PNG64:deep.png", 32, 0, nullptr},
       {"interlaced PNG", wide16, "-interlace PNG", "PNG24:interlaced.png", 32, 0, nullptr},
