@@ -1,6 +1,7 @@
 // The PNG decoder: libpng's 1.2-era reading interface, every picture expanded to 8-bit RGBA.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -64,16 +65,20 @@ void MakePaletteTable(png_structp png, png_infop info, bool has_transparency, Pa
   png_bytep alpha = 0;
   png_get_PLTE(png, info, &palette, &palette_size);
   if (has_transparency) png_get_tRNS(png, info, &alpha, &alpha_size, 0);
-  for (int i = 0; i < 256; i++) {
+  int given = std::max(palette_size, alpha_size);
+  for (int i = 0; i < given; i++) {
     png_color c = i < palette_size ? palette[i] : png_color{0, 0, 0};
     unsigned char* rgba = (unsigned char*)&table->colours[i];
     rgba[0] = c.red;
     rgba[1] = c.green;
     rgba[2] = c.blue;
     rgba[3] = i < alpha_size ? alpha[i] : 255;
-    if (i < 16)
-      for (int channel = 0; channel < 4; channel++) table->planes[channel][i] = rgba[channel];
   }
+  const unsigned char kOpaqueBlack[4] = {0, 0, 0, 255};
+  for (int i = given; i < 256; i++) memcpy(&table->colours[i], kOpaqueBlack, 4);
+  for (int i = 0; i < 16; i++)
+    for (int channel = 0; channel < 4; channel++)
+      table->planes[channel][i] = ((const unsigned char*)&table->colours[i])[channel];
   table->small = palette_size <= 16;
 }
 
