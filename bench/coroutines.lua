@@ -2,9 +2,9 @@
 -- (a) without a native stack (negative size, stock Lua) against (b) on a
 -- native stack of the default size, in the same run; then the memory and
 -- the memory mappings an idle native-stack coroutine holds at the default
--- size.  Run: build/tarnwick-lua bench/coroutines.lua [rounds]
+-- size.  Run: build/tarnwick-lua bench/coroutines.lua [round trips a pass]
 
-local rounds = tonumber(arg and arg[1]) or 2000000
+local rounds = tonumber(arg and arg[1]) or 200000
 
 local function roundtrip(size)
   local co = coroutine.create(function() while true do coroutine.yield() end end, size)
@@ -15,15 +15,30 @@ local function roundtrip(size)
   return (os.clock() - t0) / rounds
 end
 
--- Alternate the two and keep the best of several passes of each.
-local best_a, best_b = math.huge, math.huge
-for _ = 1, 5 do
-  best_a = math.min(best_a, roundtrip(-1))
-  best_b = math.min(best_b, roundtrip(0))
+local function median(t)
+  local s = {}
+  for i, v in ipairs(t) do s[i] = v end
+  table.sort(s)
+  return s[math.floor(#s / 2) + 1]
 end
-print(string.format("(a) stock coroutine round trip:        %7.1f ns", best_a * 1e9))
-print(string.format("(b) native-stack coroutine round trip: %7.1f ns", best_b * 1e9))
-print(string.format("ratio (b)/(a): %.2f", best_b / best_a))
+
+-- Many short passes, the two in turn (each first every other time); the
+-- median of the passes' ratios leaves out the passes another process upset.
+local a, b, ratio = {}, {}, {}
+for i = 1, 21 do
+  if i % 2 == 1 then
+    a[i] = roundtrip(-1)
+    b[i] = roundtrip(0)
+  else
+    b[i] = roundtrip(0)
+    a[i] = roundtrip(-1)
+  end
+  ratio[i] = b[i] / a[i]
+end
+print(string.format("(a) stock coroutine round trip:        %7.1f ns", median(a) * 1e9))
+print(string.format("(b) native-stack coroutine round trip: %7.1f ns", median(b) * 1e9))
+print(string.format("ratio (b)/(a): %.2f (median of 21 passes of %d; passes from %.2f to %.2f)",
+  median(ratio), rounds, math.min(unpack(ratio)), math.max(unpack(ratio))))
 
 -- 100 000 coroutines created and collected; with `run', each also runs to
 -- its end in between.
@@ -40,7 +55,7 @@ local function createdrop(size, run)
 end
 
 for _, run in ipairs({ false, true }) do
-  best_a, best_b = math.huge, math.huge
+  local best_a, best_b = math.huge, math.huge
   for _ = 1, 5 do
     best_a = math.min(best_a, createdrop(-1, run))
     best_b = math.min(best_b, createdrop(0, run))

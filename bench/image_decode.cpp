@@ -1,13 +1,21 @@
 // Decode throughput of our image decoders against stb_image on the same files in the same run,
 // and the time to build a font atlas. Run by hand:
-//   cmake --build build --target bench_images && build/bench_images
-// Pictures come from ImageMagick (plasma fractals: smooth areas and detail, like game art).
-#include <chrono>
+//   cmake --build build --target bench_images && build/bench_images [rounds] [format filter]
+// Two kinds of picture at 64², 512² and 2048²:
+// - "photo": an ImageMagick plasma fractal (smooth areas and fine detail, like painted or photographed
+//   backgrounds);
+// - "sprite": a sheet of 32-pixel cells with flat-coloured, outlined shapes on a transparent ground
+//   (like pixel-art sprites and tiles), drawn here; formats without alpha get a magenta colour key.
+// Ours and stb alternate in every round, each decoding the file for about 20 ms of processor
+// time (the thread's, not the wall clock's); the figures are the medians over the rounds, the
+// ratio the median of the rounds' ratios (stb time / our time, above 1 when we are faster).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <ctime>
 #include <vector>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -31,30 +39,95 @@ std::string ReadFile(const std::string& path) {
   return bytes;
 }
 
+// The thread's processor time: on a shared machine, time spent waiting for a processor is not
+// counted against the decoder that happened to be running.
 double Seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
-// Best of several timed rounds, each long enough to be measurable; returns seconds per decode.
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Seconds per call of `decode` over `runs` calls.
 template <typename F>
-double Time(F decode) {
-  double best = 1e9;
-  for (int round = 0; round < 5; round++) {
-    int runs = 0;
-    double start = Seconds(), now;
-    do {
-      decode();
-      runs++;
-      now = Seconds();
-    } while (now - start < 0.2);
-    best = std::min(best, (now - start) / runs);
+double Batch(F& decode, int runs) {
+  double start = Seconds();
+  for (int i = 0; i < runs; i++) decode();
+  return (Seconds() - start) / runs;
+}
+
+struct Timing {
+  double ours, stb, ratio;  // seconds per decode (medians), median of the rounds' stb / ours
+};
+
+// Runs both decoders in alternating batches, the first of each pair switching every round so
+// that neither always runs right after the other.
+template <typename A, typename B>
+Timing Compare(A& ours, B& stb, int rounds) {
+  // Batches of about 20 ms at the speed of a first, short trial.
+  double trial = std::max(Batch(ours, 1), Batch(stb, 1));
+  int runs = std::max(1, (int)(0.02 / std::max(trial, 1e-7)));
+  std::vector<double> ours_times, stb_times, ratios;
+  for (int round = 0; round < rounds; round++) {
+    double a, b;
+    if (round % 2) {
+      b = Batch(stb, runs);
+      a = Batch(ours, runs);
+    } else {
+      a = Batch(ours, runs);
+      b = Batch(stb, runs);
+    }
+    ours_times.push_back(a);
+    stb_times.push_back(b);
+    ratios.push_back(b / a);
   }
-  return best;
+  return {Median(ours_times), Median(stb_times), Median(ratios)};
+}
+
+// A sprite sheet in RGBA: per 32-pixel cell a flat-coloured disc or diamond with a dark outline
+// and a light highlight, colours varying from cell to cell, the ground fully transparent.
+std::vector<unsigned char> SpriteSheet(int size) {
+  static const unsigned char kColours[][3] = {{214, 64, 48}, {48, 96, 192}, {240, 208, 32}, {64, 176, 80},
+                                              {160, 80, 200}, {240, 140, 40}, {90, 200, 210}};
+  std::vector<unsigned char> rgba((size_t)size * size * 4, 0);
+  for (int y = 0; y < size; y++)
+    for (int x = 0; x < size; x++) {
+      int cell = (y / 32) * (size / 32) + x / 32, cx = x % 32 - 16, cy = y % 32 - 16;
+      bool disc = cell % 3 != 2;
+      int d = disc ? cx * cx + cy * cy : (std::abs(cx) + std::abs(cy)) * (std::abs(cx) + std::abs(cy));
+      if (d >= 14 * 14) continue;
+      unsigned char* p = &rgba[((size_t)y * size + x) * 4];
+      const unsigned char* c = kColours[cell % 7];
+      if (d >= 12 * 12) {
+        p[0] = c[0] / 4, p[1] = c[1] / 4, p[2] = c[2] / 4;  // outline
+      } else if (cx >= -7 && cx < -3 && cy >= -7 && cy < -3) {
+        p[0] = p[1] = p[2] = 250;  // highlight
+      } else {
+        p[0] = c[0], p[1] = c[1], p[2] = c[2];
+      }
+      p[3] = 255;
+    }
+  return rgba;
+}
+
+bool WritePam(const std::string& path, const std::vector<unsigned char>& rgba, int size) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  fprintf(f, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n", size, size);
+  bool ok = fwrite(rgba.data(), 1, rgba.size(), f) == rgba.size();
+  return fclose(f) == 0 && ok;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
+  const char* filter = argc > 2 ? argv[2] : "";
   const char* tmp = getenv("TMPDIR");
   std::string dir_template = std::string(tmp && *tmp ? tmp : "/tmp") + "/tarnwick-bench-XXXXXX";
   if (!mkdtemp(&dir_template[0])) return 1;
@@ -71,58 +144,88 @@ int main() {
     const char* name;
     const char* options;
     const char* target;
-  } formats[] = {
+  };
+  static const char kKey[] = "-background '#FF00FF' -alpha remove -alpha off ";
+  const Format photo_formats[] = {
       {"BMP 24-bit", "-type TrueColor", "BMP3:"},
       {"GIF", "-colors 256", "GIF:"},
       {"TGA raw", "-type TrueColor", "TGA:"},
       {"TGA RLE", "-type TrueColor -compress RLE", "TGA:"},
-      {"PNG", "-type TrueColor", "PNG24:"},
+      {"PNG RGB", "-type TrueColor", "PNG24:"},
       {"JPEG q90", "-quality 90", "JPEG:"},
   };
-  printf("%-12s %6s %12s %12s %8s\n", "format", "size", "ours MP/s", "stb MP/s", "ratio");
+  const std::string key_true = std::string(kKey) + "-type TrueColor";
+  const std::string key_jpeg = std::string(kKey) + "-quality 90";
+  const Format sprite_formats[] = {
+      {"BMP 24-bit", key_true.c_str(), "BMP3:"},
+      {"GIF", "", "GIF:"},
+      {"TGA raw", "-type TrueColorAlpha", "TGA:"},
+      {"TGA RLE", "-type TrueColorAlpha -compress RLE", "TGA:"},
+      {"PNG RGBA", "-type TrueColorAlpha", "PNG32:"},
+      {"PNG palette", "", "PNG8:"},
+      {"JPEG q90", key_jpeg.c_str(), "JPEG:"},
+  };
+  printf("%d rounds, ratio = stb time / our time\n", rounds);
+  printf("%-8s %-12s %6s %10s %10s %7s %9s\n", "picture", "format", "size", "ours MP/s", "stb MP/s", "ratio", "bytes");
   for (int size : {64, 512, 2048}) {
-    std::string source = dir + "/plasma" + std::to_string(size) + ".ppm";
+    std::string photo = dir + "/photo" + std::to_string(size) + ".ppm";
     std::string make = "convert -seed 7 -size " + std::to_string(size) + "x" + std::to_string(size) +
-                       " plasma:fractal " + source;
+                       " plasma:fractal " + photo;
     if (system(make.c_str()) != 0) return 1;
-    for (const Format& format : formats) {
-      std::string path = dir + "/picture";
-      if (system(("convert " + source + " " + format.options + " " + format.target + path).c_str()) != 0) return 1;
-      std::string bytes = ReadFile(path);
-      Image* check;
-      {
-        InputStream stream(new MemoryInputStreamController(bytes.data(), (int)bytes.size(), false));
-        check = Image::Load(stream);
+    std::string sprite = dir + "/sprite" + std::to_string(size) + ".pam";
+    if (!WritePam(sprite, SpriteSheet(size), size)) return 1;
+    for (const char* kind : {"photo", "sprite"}) {
+      bool is_photo = kind[0] == 'p';
+      const Format* begin = is_photo ? std::begin(photo_formats) : std::begin(sprite_formats);
+      const Format* end = is_photo ? std::end(photo_formats) : std::end(sprite_formats);
+      for (const Format* format = begin; format != end; format++) {
+        if (!strstr(format->name, filter)) continue;
+        std::string path = dir + "/picture";
+        std::string command =
+            "convert " + (is_photo ? photo : sprite) + " " + format->options + " " + format->target + path;
+        if (system(command.c_str()) != 0) return 1;
+        std::string bytes = ReadFile(path);
+        Image* check;
+        {
+          InputStream stream(new MemoryInputStreamController(bytes.data(), (int)bytes.size(), false));
+          check = Image::Load(stream);
+        }
+        int w, h, n;
+        unsigned char* stb_check =
+            stbi_load_from_memory((const stbi_uc*)bytes.data(), (int)bytes.size(), &w, &h, &n, 0);
+        if (!check || !stb_check) {
+          printf("%-8s %-12s %6d  not decoded (ours %p, stb %p)\n", kind, format->name, size, (void*)check,
+                 (void*)stb_check);
+          continue;
+        }
+        delete check;
+        stbi_image_free(stb_check);
+        auto ours = [&] {
+          InputStream stream(new MemoryInputStreamController(bytes.data(), (int)bytes.size(), false));
+          delete Image::Load(stream);
+        };
+        auto stb = [&] {
+          stbi_image_free(stbi_load_from_memory((const stbi_uc*)bytes.data(), (int)bytes.size(), &w, &h, &n, 0));
+        };
+        Timing t = Compare(ours, stb, rounds);
+        double megapixels = size * (double)size / 1e6;
+        printf("%-8s %-12s %6d %10.1f %10.1f %7.2f %9zu\n", kind, format->name, size, megapixels / t.ours,
+               megapixels / t.stb, t.ratio, bytes.size());
+        fflush(stdout);
       }
-      int w, h, n;
-      unsigned char* stb_check = stbi_load_from_memory((const stbi_uc*)bytes.data(), (int)bytes.size(), &w, &h, &n, 0);
-      if (!check || !stb_check) {
-        printf("%-12s %6d  not decoded (ours %p, stb %p)\n", format.name, size, (void*)check, (void*)stb_check);
-        continue;
-      }
-      delete check;
-      stbi_image_free(stb_check);
-      double ours = Time([&] {
-        InputStream stream(new MemoryInputStreamController(bytes.data(), (int)bytes.size(), false));
-        delete Image::Load(stream);
-      });
-      double stb = Time([&] {
-        stbi_image_free(stbi_load_from_memory((const stbi_uc*)bytes.data(), (int)bytes.size(), &w, &h, &n, 0));
-      });
-      double megapixels = size * (double)size / 1e6;
-      printf("%-12s %6d %12.1f %12.1f %8.2f\n", format.name, size, megapixels / ours, megapixels / stb, stb / ours);
     }
   }
 
+  if (*filter) return 0;
   InputStream font_stream("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
   Font* font = Font::Load(font_stream);
   if (font) {
     // 18 px: trunc(750 x 0.025), the size the start window asks for. No context exists here, so
     // this is rasterising and packing; the upload happens with the window.
-    double atlas = Time([&] {
-      font->GetRenderer(18, 0)->Release();
-    });
-    printf("font atlas at 18 px (DejaVuSans, 128 glyphs): %.3f ms\n", atlas * 1000);
+    auto atlas = [&] { font->GetRenderer(18, 0)->Release(); };
+    std::vector<double> times;
+    for (int round = 0; round < rounds; round++) times.push_back(Batch(atlas, 5));
+    printf("font atlas at 18 px (DejaVuSans, 128 glyphs): %.3f ms\n", Median(times) * 1000);
     delete font;
   }
   return 0;

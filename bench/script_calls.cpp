@@ -1,16 +1,19 @@
 // What a script pays for a call into the runtime: a luabind-bound method with four float
 // parameters (bound like the scene objects' Move), against a plain Lua C function that reads the
 // same four numbers, in the same interpreter and the same run. Run by hand:
-//   cmake --build build --target bench_script_calls && build/bench_script_calls [calls]
+//   cmake --build build --target bench_script_calls && build/bench_script_calls [calls [rounds]]
 // For instruction counts, name one loop and run it once:
 //   valgrind --tool=callgrind build/bench_script_calls 100000 bound    (or plain, or empty)
 // (bound - empty) / calls is what one call costs.
 #include <luabind/luabind.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "ScriptErrors.h"
 #include "lauxlib.h"
@@ -56,6 +59,11 @@ end
 return bound, plain, empty
 )";
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 double Seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -74,7 +82,8 @@ double Time(lua_State* L) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  long calls = argc > 1 ? atol(argv[1]) : 2000000;
+  long calls = argc > 1 ? atol(argv[1]) : 200000;
+  int rounds = argc > 2 && isdigit((unsigned char)argv[2][0]) ? atoi(argv[2]) : 31;
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
   luabind::open(L);
@@ -88,7 +97,7 @@ int main(int argc, char** argv) {
   lua_pushnumber(L, calls);
   lua_call(L, 1, 3);
   // Stack: bound, plain, empty.
-  if (argc > 2) {
+  if (argc > 2 && !isdigit((unsigned char)argv[2][0])) {
     const char* names[] = {"bound", "plain", "empty"};
     for (int i = 0; i < 3; i++) {
       if (strcmp(argv[2], names[i]) != 0) continue;
@@ -98,21 +107,25 @@ int main(int argc, char** argv) {
     lua_close(L);
     return 0;
   }
-  double best[3] = {1e9, 1e9, 1e9};
-  for (int round = 0; round < 7; round++) {
+  // Short loops, alternating, many rounds: each round compares the two calls under the same load,
+  // and the median of the rounds' ratios ignores the rounds that another process interrupted.
+  std::vector<double> bound, plain, ratio;
+  for (int round = 0; round < rounds; round++) {
+    double t[3];
     for (int i = 0; i < 3; i++) {
       lua_pushvalue(L, i + 1);
-      double t = Time(L);
+      t[i] = Time(L);
       lua_pop(L, 1);
-      if (t < best[i]) best[i] = t;
     }
+    bound.push_back((t[0] - t[2]) / calls * 1e9);
+    plain.push_back((t[1] - t[2]) / calls * 1e9);
+    ratio.push_back(bound.back() / plain.back());
   }
-  double loop = best[2];
-  double bound = (best[0] - loop) / calls * 1e9, plain = (best[1] - loop) / calls * 1e9;
-  printf("best of 7 loops of %ld calls, empty loop (%.1f ns a pass) taken off:\n", calls, loop / calls * 1e9);
-  printf("  bound method  s:Move(x1, y1, x2, y2)     %7.1f ns\n", bound);
-  printf("  C function    move(s, x1, y1, x2, y2)    %7.1f ns\n", plain);
-  printf("  ratio bound / plain: %.2f (goal <= 3)\n", bound / plain);
+  printf("%d rounds of %ld calls each, empty loop taken off, medians:\n", rounds, calls);
+  printf("  bound method  s:Move(x1, y1, x2, y2)     %7.1f ns\n", Median(bound));
+  printf("  C function    move(s, x1, y1, x2, y2)    %7.1f ns\n", Median(plain));
+  printf("  ratio bound / plain: %.2f (goal <= 3; rounds from %.2f to %.2f)\n", Median(ratio),
+         *std::min_element(ratio.begin(), ratio.end()), *std::max_element(ratio.begin(), ratio.end()));
   lua_close(L);
   return 0;
 }

@@ -18,11 +18,30 @@ namespace {
 
 // Consecutive sprites are drawn as one run: texturing, the colour and the texture's filter and
 // wrap modes are set when a run starts or changes texture rather than for every sprite, and the
-// quads of the sprites of one texture reach OpenGL as one vertex array in one draw. Every other
+// quads of the sprites of one texture reach OpenGL as one vertex array in one draw (for every
+// kPrimitivesPerFlush of them, in a long run). Every other
 // scene object ends the run before it draws, and the scene root ends it after its last child, so
 // outside a run texturing is off as everywhere else.
 const Texture* gRunTexture = 0;
 QuadBatch gRunQuads;
+
+// A software rasteriser bins everything drawn up to a flush before it draws any of it, holding
+// every binned primitive until then: a frame of a few hundred texts or circles held tens of
+// megabytes, as many as the collector had left alive that frame, and with rasteriser threads
+// several such frames at once. The scene hands its drawing over in batches of about this many
+// primitives instead (quads, glyphs or dashes, counted roughly).
+const int kPrimitivesPerFlush = 512;
+int gUnflushed = 0;
+
+void Submitted(int primitives) {
+  gUnflushed += primitives;
+  if (gUnflushed < kPrimitivesPerFlush) return;
+  glFlush();
+  gUnflushed = 0;
+}
+
+// The run's quads so far, drawn with its state.
+void DrawRunQuads() { Submitted(gRunQuads.Draw()); }
 
 void SetRepeat(int mode) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
@@ -31,7 +50,7 @@ void SetRepeat(int mode) {
 
 void DrawInRun(const Texture* texture) {
   if (texture == gRunTexture) return;
-  gRunQuads.Draw();
+  DrawRunQuads();
   if (gRunTexture)
     SetRepeat(GL_REPEAT);
   else
@@ -45,7 +64,7 @@ void DrawInRun(const Texture* texture) {
 
 void EndSpriteRun() {
   if (!gRunTexture) return;
-  gRunQuads.Draw();
+  DrawRunQuads();
   SetRepeat(GL_REPEAT);
   glDisable(GL_TEXTURE_2D);
   gRunTexture = 0;
@@ -68,6 +87,7 @@ void Fader::SetOpacity(float opacity) { SetColor(Color(0, 0, 0, opacity)); }
 void Fader::Render() {
   EndSpriteRun();
   SolidBoxFrame::Render();
+  Submitted(1);
 }
 
 namespace {
@@ -86,6 +106,7 @@ void Text::Move(float x, float y) { gScene->SetChildPosition(GetSceneId(), x / 7
 void Text::Render() {
   EndSpriteRun();
   FancyTextFrame::Render();
+  Submitted((int)GetText().size());
 }
 
 void Circle::Move(float x, float y, float radius) {
@@ -104,6 +125,7 @@ void Circle::Render() {
     glVertex2f(ScreenX((float)(x_ + sin(theta) * radius_)), ScreenY((float)(y_ + cos(theta) * radius_)));
   }
   glEnd();
+  Submitted(36);
 }
 
 namespace {
@@ -137,6 +159,7 @@ void Sprite::Render() {
   // The quad spans both corners whichever comes first; only u follows their order.
   gRunQuads.Add((int)ScreenX(x1_), (int)ScreenY(y1_), (int)ScreenX(x2_), (int)ScreenY(y2_), mirrored ? u : 0, 0,
                 mirrored ? 0 : u, v);
+  if (gRunQuads.GetSize() >= kPrimitivesPerFlush) DrawRunQuads();
 }
 
 void ReleaseCachedTextures() {

@@ -213,29 +213,8 @@ FontAtlasLayout LayOutFontAtlas(const std::vector<std::pair<int, int>>& sizes) {
   }
 }
 
-// The 128 lists of one renderer: each draws its glyph at the pen and moves the pen on.
-class TextRendererDisplayLists : public DisplayLists {
- public:
-  TextRendererDisplayLists(const Font* font, const FontBitmap* bitmap)
-      : DisplayLists(FontBitmap::kChars), font_(font), bitmap_(bitmap), texture_(bitmap->texture) {}
-
- protected:
-  void Compile(int i) override {
-    if (bitmap_->atlas_x[i] >= 0) font_->RenderChar(bitmap_, texture_, i);
-    glTranslatef((float)font_->GetCharAdvance(bitmap_, i), 0, 0);
-  }
-
- private:
-  const Font* font_;
-  const FontBitmap* bitmap_;
-  const Texture* texture_;
-};
-
 TextRenderer::TextRenderer(Font* font, FontBitmap* bitmap, int size, int flags)
-    : ref_count_(1), lists_(new TextRendererDisplayLists(font, bitmap)), font_(font), bitmap_(bitmap),
-      size_(size), flags_(flags) {}
-
-TextRenderer::~TextRenderer() { delete lists_; }
+    : ref_count_(1), font_(font), bitmap_(bitmap), size_(size), flags_(flags) {}
 
 int TextRenderer::GetAscent() const { return font_->GetAscent(bitmap_); }
 int TextRenderer::GetDescent() const { return font_->GetDescent(bitmap_); }
@@ -281,15 +260,14 @@ int TextRenderer::Print(int x, int y, const std::string& text, const Color& colo
     glDisable(GL_TEXTURE_2D);
     font_->RenderUnderline(bitmap_, pen_x, pen_y, GetTextWidth(text, true, true));
   }
-  std::string codes;
-  codes.reserve(text.size());
-  for (char c : text)
-    if (c >= 0) codes.push_back(c);
+  // The glyphs go out at their final places, with no state change between them: a matrix
+  // change per glyph would make a separate draw of every glyph.
   BindTexture(bitmap_->texture);
-  glPushMatrix();
-  glTranslatef((float)pen_x, (float)pen_y, 0);
-  lists_->Call((int)codes.size(), GL_BYTE, codes.data());
-  glPopMatrix();
+  for (char c : text) {
+    if (c < 0) continue;
+    if (bitmap_->atlas_x[(int)c] >= 0) font_->RenderChar(bitmap_, bitmap_->texture, c, pen_x, pen_y);
+    pen_x += font_->GetCharAdvance(bitmap_, c);
+  }
 
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_FOG);
@@ -311,6 +289,8 @@ Font::Font(FontBitmapFactory* factory, bool owns_factory)
 
 Font::~Font() {
   LiveFonts().erase(this);
+  for (TextRenderer* renderer : unused_) Discard(renderer);
+  unused_.clear();
   if (owns_factory_) delete factory_;
   ASSERT_AS(renderers_.empty(), "rend_map->size() == 0");
 }
@@ -351,19 +331,45 @@ TextRenderer* Font::GetRenderer(int size, int flags) {
     found->second->ref_count_++;
     return found->second;
   }
-  TextRenderer* renderer = new TextRenderer(this, factory_->GetBitmap(size, flags), size, flags);
+  auto unused = std::find_if(unused_.begin(), unused_.end(),
+                             [&](const TextRenderer* r) { return r->size_ == size && r->flags_ == flags; });
+  TextRenderer* renderer;
+  if (unused != unused_.end()) {
+    renderer = *unused;
+    unused_.erase(unused);
+    renderer->ref_count_ = 1;
+  } else {
+    renderer = new TextRenderer(this, factory_->GetBitmap(size, flags), size, flags);
+  }
   renderers_[key] = renderer;
   return renderer;
 }
 
+// Scripts that make and drop text every frame often leave no holder of a size between two
+// frames; without the renderers kept here every such frame would rasterise and upload the whole
+// atlas again.
 void Font::ReleaseRenderer(int size, int flags) {
   std::pair<int, int> key(size, flags);
   ASSERT_AS(renderers_.count(key) > 0, "rend_map->count(key) > 0");
   TextRenderer* renderer = renderers_[key];
   if (--renderer->ref_count_ > 0) return;
+  renderers_.erase(key);
+  unused_.insert(unused_.begin(), renderer);
+  size_t kept = 0;
+  long bytes = 0;
+  for (; kept < unused_.size(); kept++) {
+    const FontBitmap* bitmap = unused_[kept]->bitmap_;
+    bytes += (long)bitmap->atlas_width * bitmap->atlas_height;
+    if (bytes > kUnusedAtlasBytes) break;
+  }
+  for (size_t i = kept; i < unused_.size(); i++) Discard(unused_[i]);
+  unused_.resize(kept);
+}
+
+void Font::Discard(TextRenderer* renderer) {
+  int size = renderer->size_, flags = renderer->flags_;
   delete renderer;
   factory_->ReleaseBitmap(size, flags);
-  renderers_.erase(key);
 }
 
 namespace {
@@ -399,7 +405,9 @@ void UnderlineQuad(const FontBitmap* bitmap, int x, int y, int width, float z) {
 
 }  // namespace
 
-void Font::RenderChar(const FontBitmap* bitmap, const Texture* texture, int c) const { GlyphQuad(bitmap, c, 0, 0, 0); }
+void Font::RenderChar(const FontBitmap* bitmap, const Texture* texture, int c, int x, int y) const {
+  GlyphQuad(bitmap, c, x, y, 0);
+}
 
 void Font::RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const {
   FillRectangle(x, y + bitmap->underline_position, x + width - 1,
@@ -450,19 +458,19 @@ std::vector<std::pair<int, float>> GradientFont::GetStops(const FontBitmap* bitm
   return stops;
 }
 
-void GradientFont::RenderChar(const FontBitmap* bitmap, const Texture* texture, int c) const {
+void GradientFont::RenderChar(const FontBitmap* bitmap, const Texture* texture, int c, int x, int y) const {
   int y1 = bitmap->y1[c], y2 = bitmap->y2[c];
   float st[4];
   bitmap->GetTexCoords(c, st);
   std::vector<std::pair<int, float>> stops = GetStops(bitmap, y1, y2);
   glBegin(GL_QUAD_STRIP);
   for (size_t k = 0; k < stops.size(); k++) {
-    float y = (float)(stops[k].first + (k ? 1 : 0)), z = 1 - stops[k].second;
+    float row = (float)(y + stops[k].first + (k ? 1 : 0)), z = 1 - stops[k].second;
     float t = y2 == y1 ? st[1] : st[1] + (st[3] - st[1]) * (stops[k].first - y1) / (y2 - y1);
     glTexCoord2f(st[0], t);
-    glVertex3f((float)bitmap->x1[c], y, z);
+    glVertex3f((float)(x + bitmap->x1[c]), row, z);
     glTexCoord2f(st[2], t);
-    glVertex3f((float)(bitmap->x2[c] + 1), y, z);
+    glVertex3f((float)(x + bitmap->x2[c] + 1), row, z);
   }
   glEnd();
 }
@@ -508,9 +516,9 @@ int ShadowFont::GetCharX2(const FontBitmap* bitmap, int c) const { return bitmap
 int ShadowFont::GetAscent(const FontBitmap* bitmap) const { return bitmap->ascent + std::max(-GetDy(bitmap), 0); }
 int ShadowFont::GetDescent(const FontBitmap* bitmap) const { return bitmap->descent + std::max(GetDy(bitmap), 0); }
 
-void ShadowFont::RenderChar(const FontBitmap* bitmap, const Texture* texture, int c) const {
-  GlyphQuad(bitmap, c, GetDx(bitmap), GetDy(bitmap), 1 - shadow_brightness_);
-  GlyphQuad(bitmap, c, 0, 0, 0);
+void ShadowFont::RenderChar(const FontBitmap* bitmap, const Texture* texture, int c, int x, int y) const {
+  GlyphQuad(bitmap, c, x + GetDx(bitmap), y + GetDy(bitmap), 1 - shadow_brightness_);
+  GlyphQuad(bitmap, c, x, y, 0);
 }
 
 void ShadowFont::RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const {

@@ -1,6 +1,6 @@
 // Text from TrueType-style fonts through FreeType: per (pixel size, style) the 128 ASCII glyphs
-// are packed into one shared alpha atlas and recorded as one display list each. GradientFont
-// shades glyphs from top to bottom and ShadowFont adds a drop shadow, both through linear fog.
+// are packed into one shared alpha atlas. GradientFont shades glyphs from top to bottom and
+// ShadowFont adds a drop shadow, both through linear fog.
 #ifndef TARNWICK_FONT_H
 #define TARNWICK_FONT_H
 
@@ -15,7 +15,6 @@ class Image;
 class InputStream;
 class Font;
 class FontBitmapFactory;
-class TextRendererDisplayLists;
 
 enum FontStyle { kFontBold = 1, kFontItalic = 2, kFontUnderline = 4 };
 
@@ -56,10 +55,9 @@ class TextRenderer {
  private:
   friend class Font;
   TextRenderer(Font* font, FontBitmap* bitmap, int size, int flags);
-  ~TextRenderer();
+  ~TextRenderer() = default;
 
   int ref_count_;
-  TextRendererDisplayLists* lists_;
   Font* font_;
   FontBitmap* bitmap_;
   int size_;
@@ -78,16 +76,20 @@ class Font {
   static bool IsLive(const void* address);
 
   // Shared per (size, flags) by reference count; release each with ReleaseRenderer or Release.
+  // A renderer released by its last holder is kept for reuse, the most recently released first,
+  // as long as the atlases kept this way take at most kUnusedAtlasBytes.
   TextRenderer* GetRenderer(int size, int flags);
   void ReleaseRenderer(int size, int flags);
+  static const int kUnusedAtlasBytes = 4 << 20;
 
   virtual int GetCharX1(const FontBitmap* bitmap, int c) const { return bitmap->x1[c]; }
   virtual int GetCharX2(const FontBitmap* bitmap, int c) const { return bitmap->x2[c]; }
   virtual int GetCharAdvance(const FontBitmap* bitmap, int c) const { return bitmap->advance[c]; }
   virtual int GetAscent(const FontBitmap* bitmap) const { return bitmap->ascent; }
   virtual int GetDescent(const FontBitmap* bitmap) const { return bitmap->descent; }
-  // Draws at the pen; z = 1 - b shows at brightness b under the fog that Print sets.
-  virtual void RenderChar(const FontBitmap* bitmap, const Texture* texture, int c) const;
+  // Draws with the pen at window pixel (x, y) on the baseline; z = 1 - b shows at brightness b
+  // under the fog that Print sets.
+  virtual void RenderChar(const FontBitmap* bitmap, const Texture* texture, int c, int x, int y) const;
   virtual void RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const;
 
  protected:
@@ -95,9 +97,14 @@ class Font {
   static FontBitmapFactory* LoadFactory(InputStream& stream);
 
  private:
+  // Deletes a renderer nobody holds and gives back its atlas.
+  void Discard(TextRenderer* renderer);
+
   FontBitmapFactory* factory_;
   bool owns_factory_;
   std::map<std::pair<int, int>, TextRenderer*> renderers_;
+  // Renderers nobody holds, most recently released first.
+  std::vector<TextRenderer*> unused_;
 };
 
 class GradientFont : public Font {
@@ -107,7 +114,7 @@ class GradientFont : public Font {
   static GradientFont* Load(InputStream& stream, float top, float bottom, const std::vector<float>& mid_pos,
                             const std::vector<float>& mid_brightness);
 
-  void RenderChar(const FontBitmap* bitmap, const Texture* texture, int c) const override;
+  void RenderChar(const FontBitmap* bitmap, const Texture* texture, int c, int x, int y) const override;
   void RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const override;
 
   // (row relative to the baseline, brightness) from y1 to y2 inclusive.
@@ -130,7 +137,7 @@ class ShadowFont : public Font {
   int GetCharX2(const FontBitmap* bitmap, int c) const override;
   int GetAscent(const FontBitmap* bitmap) const override;
   int GetDescent(const FontBitmap* bitmap) const override;
-  void RenderChar(const FontBitmap* bitmap, const Texture* texture, int c) const override;
+  void RenderChar(const FontBitmap* bitmap, const Texture* texture, int c, int x, int y) const override;
   void RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const override;
 
  private:

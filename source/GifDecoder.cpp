@@ -21,13 +21,7 @@ const int64_t kMaxUpFrontBytes = (int64_t)64 << 20;
 class BlockReader {
  public:
   explicit BlockReader(InputStream& s) : s_(s) {}
-  // -1 once the sub-blocks end.
-  int Next() {
-    if (position_ == size_ && !Refill()) return -1;
-    return block_[position_++];
-  }
-
- private:
+  // Reads the next sub-block, whose bytes are then [Begin(), End()); false once the sub-blocks end.
   bool Refill() {
     unsigned char size;
     if (ended_ || s_.ReadValues<unsigned char>(1, &size) != 1 || size == 0) {
@@ -35,65 +29,39 @@ class BlockReader {
       return false;
     }
     size_ = s_.ReadValues<unsigned char>(size, block_);
-    position_ = 0;
     if (size_ < size) ended_ = true;
     return size_ > 0;
   }
+  const unsigned char* Begin() const { return block_; }
+  const unsigned char* End() const { return block_ + size_; }
 
+ private:
   InputStream& s_;
   unsigned char block_[255];
-  int size_ = 0, position_ = 0;
+  int size_ = 0;
   bool ended_ = false;
 };
 
-// Places pixels row by row, in the four interlace passes when asked: straight into `image` when
-// there is one, else into rows allocated as they are reached.
+// Hands out the picture's rows in decoding order, in the four interlace passes when asked:
+// straight from `image` when there is one, else from rows allocated as they are reached.
 class PixelSink {
  public:
-  PixelSink(int width, int height, bool interlaced, int pixel_size, const unsigned char* palette, int transparent,
-            Image* image)
-      : width_(width), height_(height), pixel_size_(pixel_size), image_(image), rows_(width, height, pixel_size),
-        pass_(interlaced ? 0 : -1) {
+  PixelSink(int width, int height, bool interlaced, const unsigned char* palette, int transparent, Image* image)
+      : width_(width), height_(height), image_(image), rows_(width, height, 4), pass_(interlaced ? 0 : -1) {
     for (int i = 0; i < 256; i++) {
-      memcpy(colours_ + 4 * i, palette + 3 * i, 3);
-      colours_[4 * i + 3] = i == transparent ? 0 : 255;
+      unsigned char* colour = (unsigned char*)&colours_[i];
+      memcpy(colour, palette + 3 * i, 3);
+      colour[3] = i == transparent ? 0 : 255;
     }
-    StartRow();
   }
   bool IsComplete() const { return row_ >= height_ || width_ == 0; }
   PixelRows& Rows() { return rows_; }
-  // Where `count` 4-byte pixels can be written in the current row (with Write, then Advance);
-  // null when the row has less room or pixels are 3 bytes.
-  unsigned char* RowSpace(int count) const { return pixel_size_ == 4 && count <= width_ - x_ ? out_ : 0; }
-  void Write(unsigned char* pixel, int index) const { memcpy(pixel, colours_ + 4 * index, 4); }
-  // False once the picture is complete.
-  bool Advance(int count) {
-    out_ += count * pixel_size_;
-    x_ += count;
-    if (x_ < width_) return true;
-    x_ = 0;
-    NextRow();
-    return !IsComplete();
-  }
-  // Places the indices stack[top - 1] down to stack[0]; false once the picture is complete.
-  bool PutReversed(const unsigned char* stack, int top) {
-    while (top > 0) {
-      int n = std::min(top, width_ - x_);
-      const unsigned char* index = stack + top;
-      unsigned char* out = out_;
-      if (pixel_size_ == 4) {
-        for (int i = 0; i < n; i++, out += 4) memcpy(out, colours_ + 4 * *--index, 4);
-      } else {
-        for (int i = 0; i < n; i++, out += 3) memcpy(out, colours_ + 4 * *--index, 3);
-      }
-      top -= n;
-      if (!Advance(n)) return false;
-    }
-    return true;
-  }
-
- private:
-  void NextRow() {
+  int Width() const { return width_; }
+  // The palette as red, green, blue, alpha in one word per index.
+  const uint32_t* Colours() const { return colours_; }
+  // The row to fill first, then each following one; null once the picture is complete.
+  uint32_t* FirstRow() { return StartRow(); }
+  uint32_t* NextRow() {
     static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
     if (pass_ < 0) {
       row_++;
@@ -102,40 +70,60 @@ class PixelSink {
       while (row_ >= height_ && ++pass_ < 4) row_ = kStart[pass_];
       if (pass_ == 4) row_ = height_;
     }
-    StartRow();
-  }
-  void StartRow() {
-    if (row_ < height_) out_ = image_ ? image_->GetPixel(0, row_) : rows_.Row(row_);
+    return StartRow();
   }
 
-  int width_, height_, pixel_size_;
-  // The palette as red, green, blue, alpha.
-  unsigned char colours_[256 * 4];
+ private:
+  uint32_t* StartRow() {
+    if (IsComplete()) return 0;
+    return (uint32_t*)(image_ ? image_->GetPixel(0, row_) : rows_.Row(row_));
+  }
+
+  int width_, height_;
+  uint32_t colours_[256];
   Image* image_;
   PixelRows rows_;
   int pass_;
-  int row_ = 0, x_ = 0;
-  unsigned char* out_ = 0;
+  int row_ = 0;
 };
 
+// The hot state (bit buffer, input and output positions) lives in locals, where the pixel
+// writes cannot be taken to change it.
 bool DecodeLzw(InputStream& s, int min_size, PixelSink& sink) {
   static thread_local unsigned short prefix[kTableSize];
   static thread_local unsigned short length[kTableSize];
   static thread_local unsigned char suffix[kTableSize];
   static thread_local unsigned char stack[kTableSize + 1];
   BlockReader reader(s);
-  // Codes come least significant bit first; the bit buffer stays in registers.
-  uint32_t bits = 0;
+  const unsigned char *in = 0, *in_end = 0;
+  // Codes come least significant bit first. Bits above bit_count may already hold the bytes
+  // that follow; refilling ORs those same bits in again.
+  uint64_t bits = 0;
   int bit_count = 0;
+  const uint32_t* colours = sink.Colours();
+  const int row_width = sink.Width();
+  uint32_t* out = sink.FirstRow();
+  int room = row_width;
   const int clear = 1 << min_size, end = clear + 1;
   for (int code = 0; code <= end; code++) length[code] = 1;
   int width = min_size + 1, next = clear + 2, previous = -1;
   unsigned char first = 0;
   for (;;) {
+    if (bit_count < width && in_end - in >= 8) {
+      uint64_t word;
+      memcpy(&word, in, 8);
+      bits |= word << bit_count;
+      int n = (63 - bit_count) >> 3;
+      in += n;
+      bit_count += 8 * n;
+    }
     while (bit_count < width) {
-      int byte = reader.Next();
-      if (byte < 0) return false;
-      bits |= (uint32_t)byte << bit_count;
+      if (in == in_end) {
+        if (!reader.Refill()) return false;
+        in = reader.Begin();
+        in_end = reader.End();
+      }
+      bits |= (uint64_t)*in++ << bit_count;
       bit_count += 8;
     }
     int code = bits & ((1u << width) - 1);
@@ -155,25 +143,25 @@ bool DecodeLzw(InputStream& s, int min_size, PixelSink& sink) {
     if (repeat && previous < 0) return false;
     int walk = repeat ? previous : code;
     int count = length[walk] + (repeat ? 1 : 0);
-    unsigned char* out = count <= kTableSize ? sink.RowSpace(count) : 0;
-    if (out) {
+    bool placed = false;
+    if (count <= room && count <= kTableSize) {
       // The string fits in the current row: written last pixel first along its chain. Lengths
       // reached through a previous code beyond the table are stale, so a chain that does not end
       // where its length says goes through the stack instead.
-      unsigned char* pixel = out + 4 * count;
+      uint32_t* pixel = out + count;
       int at = walk;
-      if (repeat) sink.Write(pixel -= 4, first);
-      for (; at > end && pixel > out + 4; at = prefix[at]) sink.Write(pixel -= 4, suffix[at]);
-      if (at <= end && pixel == out + 4)
-        walk = at;
-      else
-        out = 0;
+      if (repeat) *--pixel = colours[first];
+      for (; at > end && pixel > out + 1; at = prefix[at]) *--pixel = colours[suffix[at]];
+      if (at <= end && pixel == out + 1) {
+        if (at >= clear || at > 255) return false;
+        first = (unsigned char)at;
+        *out = colours[first];
+        out += count;
+        room -= count;
+        placed = true;
+      }
     }
-    if (out) {
-      if (walk >= clear || walk > 255) return false;
-      first = (unsigned char)walk;
-      sink.Write(out, first);
-    } else {
+    if (!placed) {
       int top = 0;
       if (repeat) stack[top++] = first;
       for (; walk > end; walk = prefix[walk]) {
@@ -184,7 +172,16 @@ bool DecodeLzw(InputStream& s, int min_size, PixelSink& sink) {
       first = (unsigned char)walk;
       stack[top++] = first;
       if (walk > 255) return false;
-      count = top;
+      // Placed last index first, across as many rows as it takes.
+      while (top > 0) {
+        int n = std::min(top, room);
+        for (int i = 0; i < n; i++) *out++ = colours[stack[--top]];
+        room -= n;
+        if (room == 0) {
+          if (!(out = sink.NextRow())) return true;
+          room = row_width;
+        }
+      }
     }
     if (previous >= 0 && next < kTableSize) {
       prefix[next] = (unsigned short)previous;
@@ -194,7 +191,10 @@ bool DecodeLzw(InputStream& s, int min_size, PixelSink& sink) {
       if (next == (1 << width) && width < 12) width++;
     }
     previous = code;
-    if (!(out ? sink.Advance(count) : sink.PutReversed(stack, count))) return true;
+    if (room == 0) {
+      if (!(out = sink.NextRow())) return true;
+      room = row_width;
+    }
   }
 }
 
@@ -251,26 +251,26 @@ Image* LoadGif(InputStream& stream) {
       return 0;
     }
   }
-  int pixel_size = transparent >= 0 ? 4 : 3;
   unsigned char min_size;
   // A minimum code size of 12 would put the clear code outside the 4096-entry table.
   if (s.ReadValues<unsigned char>(1, &min_size) != 1 || min_size > 11) return 0;
-  // The picture is allocated before decoding only when the data left could produce it; a
-  // successful decode writes every pixel, so nothing needs clearing.
+  // Pixels are red, green, blue, alpha, the transparent index's alpha 0. The picture is
+  // allocated before decoding only when the data left could produce it; a successful decode
+  // writes every pixel, so nothing needs clearing.
   std::unique_ptr<Image> whole;
   int64_t remaining = RemainingBytes(s), pixels = (int64_t)width * height;
-  int64_t padded_bytes = (int64_t)NextPowerOfTwo(width) * NextPowerOfTwo(height) * pixel_size;
+  int64_t padded_bytes = (int64_t)NextPowerOfTwo(width) * NextPowerOfTwo(height) * 4;
   if (remaining >= 0 && pixels * 3 <= remaining * kMaxPixelsPerThreeBytes && padded_bytes <= kMaxUpFrontBytes)
-    whole.reset(Image::CreateUninitialized(width, height, pixel_size * 8));
-  PixelSink sink(width, height, interlaced, pixel_size, palette, transparent, whole.get());
+    whole.reset(Image::CreateUninitialized(width, height, 32));
+  PixelSink sink(width, height, interlaced, palette, transparent, whole.get());
   if (!sink.IsComplete() && !DecodeLzw(s, min_size, sink)) return 0;
   Image* image;
   if (whole) {
     image = whole.release();
     image->PadEdges();
   } else {
-    image = sink.Rows().Build(pixel_size * 8, false);
+    image = sink.Rows().Build(32, false);
   }
-  if (pixel_size == 4) FixTransparentColors(image);
+  FixTransparentColors(image);
   return image;
 }

@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "Base.h"
 #include "ImageDecoders.h"
 #include "InputStream.h"
@@ -130,29 +134,114 @@ Image* Convert(const Image* source, int new_width, int new_height, int new_bpp) 
   return result;
 }
 
+namespace {
+
+// A pixel's bytes as 16-bit lanes, so that sums of up to nine pixels add up lane by lane in one
+// addition: in a vector register where the processor has SSE2, else in a 64-bit int.
+#ifdef __SSE2__
+typedef __m128i Lanes;
+template <int kSize>
+inline Lanes LoadLanes(const unsigned char* p) {
+  uint32_t bytes = 0;
+  memcpy(&bytes, p, kSize);
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)bytes), _mm_setzero_si128());
+}
+inline Lanes Add(Lanes a, Lanes b) { return _mm_add_epi16(a, b); }
+inline Lanes Subtract(Lanes a, Lanes b) { return _mm_sub_epi16(a, b); }
+// A sum of nine bytes is below 2296, for which (sum * 7282) >> 16 is exactly sum / 9.
+template <int kSize>
+inline Lanes ColoursDividedBy9(Lanes a) {
+  const Lanes colours = kSize == 4 ? _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0) : _mm_setr_epi16(-1, 0, 0, 0, 0, 0, 0, 0);
+  return _mm_and_si128(_mm_mulhi_epu16(a, _mm_set1_epi16(7282)), colours);
+}
+template <int kSize>
+inline void StoreColours(Lanes a, unsigned char* p) {
+  uint32_t bytes = (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(a, a));
+  memcpy(p, &bytes, kSize - 1);
+}
+#else
+typedef uint64_t Lanes;
+template <int kSize>
+inline Lanes LoadLanes(const unsigned char* p) {
+  uint32_t bytes = 0;
+  memcpy(&bytes, p, kSize);
+  uint64_t x = bytes;
+  x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+  return (x | x << 8) & 0x00FF00FF00FF00FFull;
+}
+inline Lanes Add(Lanes a, Lanes b) { return a + b; }
+inline Lanes Subtract(Lanes a, Lanes b) { return a - b; }
+template <int kSize>
+inline Lanes ColoursDividedBy9(Lanes a) {
+  Lanes result = 0;
+  for (int c = 0; c < kSize - 1; c++) result |= ((((a >> (16 * c)) & 0xFFFF) * 7282) >> 16) << (16 * c);
+  return result;
+}
+template <int kSize>
+inline void StoreColours(Lanes a, unsigned char* p) {
+  for (int c = 0; c < kSize - 1; c++) p[c] = (unsigned char)(a >> (16 * c));
+}
+#endif
+
+// The first pixel from x on whose alpha is 0, or w. Most pixels are opaque: a tight scan, two
+// pixels a step.
+template <int kSize>
+inline int NextTransparent(const unsigned char* row, int x, int w) {
+  const unsigned char* alpha = row + kSize - 1;
+  while (x + 2 <= w && alpha[x * kSize] && alpha[(x + 1) * kSize]) x += 2;
+  if (x < w && alpha[x * kSize]) x++;
+  return x;
+}
+
+// Pixels are fixed in place in reading order, so a pixel's block holds the new colours of the
+// pixels fixed before it. Along a run of transparent pixels the block's column sums carry over
+// from one pixel to the next: only the column entering on the right is added up afresh.
+template <int kSize>
+void FixTransparentColorsOf(Image* image) {
+  int w = image->GetInternalWidth(), h = image->GetInternalHeight();
+  unsigned char* pixels = image->GetPixels();
+  size_t row_size = (size_t)w * kSize;
+  for (int y = 0; y < h; y++) {
+    const unsigned char* above = pixels + (size_t)((y + h - 1) % h) * row_size;
+    const unsigned char* below = pixels + (size_t)((y + 1) % h) * row_size;
+    unsigned char* row = pixels + (size_t)y * row_size;
+    auto column = [&](int x) {
+      return Add(Add(LoadLanes<kSize>(above + x * kSize), LoadLanes<kSize>(row + x * kSize)),
+                 LoadLanes<kSize>(below + x * kSize));
+    };
+    // Column sums of the current pixel's left, own and right columns, valid for pixel `ready`.
+    Lanes left = {}, centre = {}, right = {};
+    int ready = -1;
+    for (int x = 0; x < w; x++) {
+      x = NextTransparent<kSize>(row, x, w);
+      if (x == w) break;
+      if (x == ready) {
+        left = centre;
+        centre = right;
+      } else {
+        left = column(x == 0 ? w - 1 : x - 1);
+        centre = column(x);
+      }
+      right = column(x == w - 1 ? 0 : x + 1);
+      unsigned char* p = row + x * kSize;
+      Lanes fixed = ColoursDividedBy9<kSize>(Add(Add(left, centre), right));
+      // The pixel's old colour leaves its column's sum and the new one enters; alpha stays 0.
+      centre = Add(Subtract(centre, LoadLanes<kSize>(p)), fixed);
+      StoreColours<kSize>(fixed, p);
+      ready = x + 1;
+    }
+  }
+}
+
+}  // namespace
+
 void FixTransparentColors(Image* image) {
   int bpp = image->GetBpp();
   ASSERT_AS(bpp == 16 || bpp == 32, "bpp_ == 16 || bpp_ == 32");
-  int size = bpp / 8, colours = size - 1;
-  int w = image->GetInternalWidth(), h = image->GetInternalHeight();
-  unsigned char* pixels = image->GetPixels();
-  for (int y = 0; y < h; y++) {
-    int rows[3] = {(y + h - 1) % h, y, (y + 1) % h};
-    const unsigned char* alpha = pixels + (size_t)y * w * size + colours;
-    for (int x = 0; x < w; x++) {
-      // Most pixels are opaque: a tight scan finds the next transparent one.
-      while (x < w && alpha[x * size] != 0) x++;
-      if (x == w) break;
-      unsigned char* p = pixels + ((size_t)y * w + x) * size;
-      int columns[3] = {(x + w - 1) % w, x, (x + 1) % w};
-      for (int c = 0; c < colours; c++) {
-        int sum = 0;
-        for (int r : rows)
-          for (int col : columns) sum += pixels[((size_t)r * w + col) * size + c];
-        p[c] = (unsigned char)(sum / 9);
-      }
-    }
-  }
+  if (bpp == 16)
+    FixTransparentColorsOf<2>(image);
+  else
+    FixTransparentColorsOf<4>(image);
 }
 
 Image* LoadColorKeyed(InputStream& stream, float key_red, float key_green, float key_blue, int tolerance) {

@@ -254,16 +254,18 @@ void QuadBatch::Add(int x1, int y1, int x2, int y2, float s1, float t1, float s2
   }
 }
 
-void QuadBatch::Draw() {
-  if (vertices_.empty()) return;
+int QuadBatch::Draw() {
+  int quads = GetSize();
+  if (quads == 0) return 0;
   // The window keeps the vertex array enabled; the texture coordinates join it for this draw.
   const GLsizei stride = 4 * sizeof(float);
   glVertexPointer(2, GL_FLOAT, stride, vertices_.data());
   glTexCoordPointer(2, GL_FLOAT, stride, vertices_.data() + 2);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  glDrawArrays(GL_QUADS, 0, (GLsizei)(vertices_.size() / 4));
+  glDrawArrays(GL_QUADS, 0, 4 * quads);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   vertices_.clear();
+  return quads;
 }
 
 void RenderTexture(int x1, int y1, int x2, int y2, const Texture* texture, const Color& color) {

@@ -108,8 +108,9 @@ void RenderTexture(int x1, int y1, int x2, int y2, float s1, float t1, float s2,
 class QuadBatch {
  public:
   void Add(int x1, int y1, int x2, int y2, float s1, float t1, float s2, float t2);
-  // Draws the quads added since the last Draw, in order, then forgets them.
-  void Draw();
+  int GetSize() const { return (int)vertices_.size() / 16; }
+  // Draws the quads added since the last Draw, in order, then forgets them; returns how many.
+  int Draw();
 
  private:
   std::vector<float> vertices_;  // x, y, s, t of each corner

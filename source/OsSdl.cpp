@@ -344,6 +344,11 @@ void Os::Init(int time_base) {
   // focus is minimised (SDL then restores the desktop mode, and sets ours again on return).
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "1");
+  // Video starts now, while the process still has one thread: the sound output starts the
+  // first other thread, and from then on every stdio read takes a lock. Under X11 the video
+  // start parses the input method's compose table (half a megabyte) one getc at a time, which
+  // then costs about 10 ms more. A failure here is tried again when the window is created.
+  StartVideo();
 }
 
 void Os::ShutDown() { SDL_Quit(); }

@@ -1,6 +1,7 @@
 #include "TextFrame.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Base.h"
 #include "Font.h"
@@ -299,6 +300,15 @@ void FancyTextFrame::SetPosition(int x, int y, int clip_x1, int clip_y1, int cli
     for (const Run& run : line) GetChild(run.id)->SetPosition(x + run.x, y + run.y, clip_x1, clip_y1, clip_x2, clip_y2);
 }
 
+// A justification is any number the markup spells, so the offset it gives is kept where an int can
+// hold it and the runs after it can still add their widths: a line pushed that far is off screen
+// anyway. No slack means no offset, whatever the justification (an infinite one included).
+static int JustifiedOffset(int slack, float justification) {
+  const float kLimit = 1 << 24;
+  if (slack == 0 || std::isnan(justification)) return 0;
+  return (int)std::clamp((float)slack * justification, -kLimit, kLimit);
+}
+
 void FancyTextFrame::RecomputeSize(int recommended_width, int recommended_height) {
   // The text ends at its first zero byte.
   const std::string text(text_.c_str());
@@ -336,7 +346,7 @@ void FancyTextFrame::RecomputeSize(int recommended_width, int recommended_height
   }
   int y = 0;
   for (int line = 0; line < num_lines; line++) {
-    int x = (int)((float)(frame_width - line_widths[line]) * line_justification[line]);
+    int x = JustifiedOffset(frame_width - line_widths[line], line_justification[line]);
     int bottom = y;
     for (size_t i = 0; i < lines_[line].size(); i++) {
       Run& run = lines_[line][i];

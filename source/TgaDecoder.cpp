@@ -1,6 +1,8 @@
 // The TGA decoder: uncompressed and run-length encoded true-colour pictures.
+#include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #ifdef __x86_64__
 #include <immintrin.h>
@@ -95,25 +97,69 @@ Image* LoadTga(InputStream& stream) {
     return image.release();
   }
 
-  // Packets are decoded row by row so that memory follows the data; runs that would pass the
-  // end of the picture are clipped.
+  // Packets are decoded row by row so that memory follows the data: into the picture itself when
+  // the data left could cover it (a run packet covers at most 128 pixels), else into rows grown
+  // as they are reached. Runs that would pass the end of the picture are clipped.
+  std::unique_ptr<Image> whole;
+  int64_t remaining = RemainingBytes(s);
+  if (remaining >= 0 && total * (1 + pixel_size) <= remaining * 128)
+    whole.reset(Image::CreateUninitialized(width, height, bits));
   PixelRows rows(width, height, pixel_size);
   int64_t done = 0;
-  unsigned char packet[128 * 4];
+  // Places `count` pixels: copies of `pixel` for a run, else the pixels from `pixel` on.
+  auto put = [&](const unsigned char* pixel, int count, bool run) {
+    count = (int)std::min<int64_t>(count, total - done);
+    while (count > 0) {
+      int y = (int)(done / width), x = (int)(done % width), n = std::min(count, width - x);
+      unsigned char* out = (whole ? whole->GetPixel(0, y) : rows.Row(y)) + x * pixel_size;
+      for (int i = 0; i < n; i++, out += pixel_size) {
+        const unsigned char* in = run ? pixel : pixel + i * pixel_size;
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+        if (pixel_size == 4) out[3] = in[3];
+      }
+      if (!run) pixel += n * pixel_size;
+      count -= n;
+      done += n;
+    }
+  };
+  // Packets are taken from a peeked block, and only what they used is consumed from the stream.
+  // A packet the data end inside is read from the stream itself: a missing header ends the
+  // program like any header read, missing pixels refuse the picture.
+  const int kMaxPacket = 1 + 128 * 4;
+  std::vector<unsigned char> block((size_t)std::min<int64_t>(1 << 16, std::max<int64_t>(2 * kMaxPacket, total * (1 + pixel_size))));
+  int held = 0, at = 0;
+  bool more = true;
+  // A packet header gives a run or a stretch of raw pixels, and the bytes that follow it.
+  bool run;
+  int count, bytes;
+  auto read_header = [&](int header) {
+    run = (header & 0x80) != 0;
+    count = run ? header - 127 : header + 1;
+    bytes = (run ? 1 : count) * pixel_size;
+  };
   while (done < total) {
-    int header = (unsigned char)s.ReadChar();
-    bool run = (header & 0x80) != 0;
-    int count = run ? header - 127 : header + 1;
-    int bytes = (run ? 1 : count) * pixel_size;
-    if (s.ReadValues<unsigned char>(bytes, packet) != bytes) return 0;
-    for (int i = 0; i < count && done < total; i++, done++) {
-      const unsigned char* pixel = packet + (run ? 0 : i * pixel_size);
-      unsigned char* out = rows.Row((int)(done / width)) + (done % width) * pixel_size;
-      out[0] = pixel[2];
-      out[1] = pixel[1];
-      out[2] = pixel[0];
-      if (pixel_size == 4) out[3] = pixel[3];
+    read_header(at < held ? block[at] : 0);
+    if (at < held && at + 1 + bytes <= held) {
+      put(&block[at + 1], count, run);
+      at += 1 + bytes;
+    } else if (more) {
+      s.SkipBytes(at);
+      held = s.PeekValues<unsigned char>(0, (int)block.size(), block.data());
+      more = held == (int)block.size();
+      at = 0;
+    } else {
+      s.SkipBytes(at);
+      held = at = 0;
+      unsigned char packet[kMaxPacket];
+      read_header((unsigned char)s.ReadChar());
+      if (s.ReadValues<unsigned char>(bytes, packet) != bytes) return 0;
+      put(packet, count, run);
     }
   }
-  return rows.Build(bits, false);
+  s.SkipBytes(at);
+  if (!whole) return rows.Build(bits, false);
+  whole->PadEdges();
+  return whole.release();
 }

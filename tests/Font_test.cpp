@@ -1,3 +1,4 @@
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -100,6 +101,31 @@ TEST_F(Fonts, RenderersShareAtlasesByKey) {
   bold->Release();
 }
 
+// A renderer released by its last holder keeps its atlas for the next holder of its key, until
+// atlases released after it take the budget; no texture is made after the eviction checked, so
+// its name cannot have been reused.
+TEST_F(Fonts, ReleasedRenderersStayForReuseWithinTheirBudget) {
+  TextRenderer* first = font_->GetRenderer(18, 0);
+  unsigned int first_texture = first->GetBitmap()->texture->GetGlId();
+  first->Release();
+  EXPECT_TRUE(glIsTexture(first_texture));
+  TextRenderer* again = font_->GetRenderer(18, kFontUnderline);
+  EXPECT_EQ(first_texture, again->GetBitmap()->texture->GetGlId());
+  again->Release();
+
+  std::vector<TextRenderer*> big;
+  long bytes = 0;
+  for (int size = 100; bytes <= Font::kUnusedAtlasBytes; size += 20) {
+    big.push_back(font_->GetRenderer(size, 0));
+    bytes += (long)big.back()->GetBitmap()->atlas_width * big.back()->GetBitmap()->atlas_height;
+  }
+  EXPECT_TRUE(glIsTexture(first_texture));
+  unsigned int last_texture = big.back()->GetBitmap()->texture->GetGlId();
+  for (TextRenderer* r : big) r->Release();
+  EXPECT_FALSE(glIsTexture(first_texture));
+  EXPECT_TRUE(glIsTexture(last_texture));
+}
+
 TEST_F(Fonts, TextWidthOfOneCharacter) {
   TextRenderer* r = font_->GetRenderer(18, 0);
   const FontBitmap* b = r->GetBitmap();
@@ -128,12 +154,12 @@ TEST_F(Fonts, GradientTextIsBrighterAtTheTop) {
   // Fog is off again afterwards: plain drawing is at full brightness.
   FillRectangle(100, 100, 101, 101, kWhite);
   EXPECT_EQ(0xFFFFFFu, PixelAt(ReadPixels(), 100, 100));
-  r->Release();
 
   std::vector<std::pair<int, float>> stops = game->GetStops(r->GetBitmap(), -10, 3);
   ASSERT_FALSE(stops.empty());
   EXPECT_EQ(-10, stops.front().first);
   EXPECT_EQ(3, stops.back().first);
+  r->Release();
 }
 
 TEST_F(Fonts, ShadowFallsBelowRightAtItsBrightness) {

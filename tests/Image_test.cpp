@@ -116,6 +116,26 @@ TEST(Image, FixTransparentColorsAveragesTheWrappedNeighbourhood) {
   EXPECT_EQ(90, image.GetPixel(1, 1)[0]);
 }
 
+// Pixels are fixed in reading order, each block seeing the colours fixed before it: along a
+// row, down a column and across the wrap from the first column to the last.
+TEST(Image, FixTransparentColorsSeesTheColoursFixedBeforeIt) {
+  std::vector<unsigned char> pixels(4 * 4 * 4);
+  for (int i = 0; i < 16; i++) {
+    pixels[i * 4] = 90;
+    pixels[i * 4 + 3] = 255;
+  }
+  const int transparent[][2] = {{1, 1}, {2, 1}, {2, 2}, {0, 3}, {3, 3}};
+  for (const auto& t : transparent) pixels[(t[1] * 4 + t[0]) * 4] = pixels[(t[1] * 4 + t[0]) * 4 + 3] = 0;
+  Image image(pixels.data(), 4, 4, 32);
+  FixTransparentColors(&image);
+  const int expected_red[] = {6 * 90 / 9, (6 * 90 + 60) / 9, (5 * 90 + 60 + 66) / 9, 7 * 90 / 9, (6 * 90 + 64 + 70) / 9};
+  for (int i = 0; i < 5; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(expected_red[i], image.GetPixel(transparent[i][0], transparent[i][1])[0]);
+    EXPECT_EQ(0, image.GetPixel(transparent[i][0], transparent[i][1])[3]);
+  }
+}
+
 TEST(Image, LoadColorKeyedMakesExactlyTheKeyTransparent) {
   Picture p = PatternPicture(5, 3, {0xFF00FFFFu, 0xFE00FFFFu, 0x00FF00FFu});
   std::unique_ptr<Image> image;
@@ -146,6 +166,11 @@ TEST(ImageDecoders, ConvertedFilesDecodeToTheirPixels) {
   Picture translucent = PatternPicture(5, 4, {0xFF000080u, 0x00FF00FFu, 0x0000FF00u, 0x20406010u});
   Picture transparent = PatternPicture(6, 5, {0xFF0000FFu, 0x00FF0000u, 0x0000FFFFu});
   Picture wide16 = PatternPicture(300, 2, {0x102030FFu, 0xF0E0D0FFu});
+  // Colours that survive ImageMagick's alpha handling exactly.
+  Picture palette_alpha = PatternPicture(6, 5, {0xFF000080u, 0x00FF00FFu, 0x00000000u, 0xFFFFFF40u});
+  // Rows of 16 pixels and more are widened 16 at a time.
+  Picture wide_palette_alpha =
+      PatternPicture(37, 3, {0xFF000080u, 0x00FF00FFu, 0x00000000u, 0xFFFFFF40u, 0x0000FFFFu, 0xFFFF00FFu});
   struct Case {
     const char* name;
     const Picture& picture;
@@ -168,6 +193,9 @@ TEST(ImageDecoders, ConvertedFilesDecodeToTheirPixels) {
       {"interlaced GIF", wide16, "-interlace GIF", "GIF:interlaced.gif", 32, 0, nullptr},
       {"transparent GIF", transparent, "", "GIF:transparent.gif", 32, 0, nullptr},
       {"palette PNG", colours, "", "PNG8:palette.png", 32, 0, nullptr},
+      {"4-bit palette PNG with tRNS alpha", palette_alpha, "-type PaletteAlpha", "PNG:palette-alpha.png", 32, 0, nullptr},
+      {"wide palette PNG with tRNS alpha", wide_palette_alpha, "-type PaletteAlpha", "PNG:wide-palette.png", 32, 0,
+       nullptr},
       {"grey PNG", grey, "-colorspace Gray -depth 2", "PNG:grey.png", 32, 0, nullptr},
       {"16-bit PNG", translucent, "-depth 16", "PNG64:deep.png", 32, 0, nullptr},
       {"interlaced PNG", wide16, "-interlace PNG", "PNG24:interlaced.png", 32, 0, nullptr},

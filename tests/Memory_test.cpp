@@ -30,12 +30,17 @@ const char kMakeAndDrop[] =
     "    if kb then return tonumber(kb) end\n"
     "  end\n"
     "end\n"
-    "local elapsed, at5 = 0, nil\n"
+    "local elapsed, frames, at5 = 0, 0, nil\n"
     "function loop(ms)\n"
-    "  elapsed = elapsed + ms\n"
+    "  elapsed, frames = elapsed + ms, frames + 1\n"
     "  for i = 1, 200 do make[KIND](i) end\n"
-    "  if not at5 and elapsed >= 5000 then at5 = rss(); print('rss at 5 s: ' .. at5) end\n"
-    "  if elapsed >= 20000 then print('rss at 20 s: ' .. rss()); TriggerExit() end\n"
+    "  if not at5 then\n"
+    "    if elapsed >= 5000 and frames >= WARM_UP_FRAMES then\n"
+    "      at5 = frames; print('rss at 5 s: ' .. rss() .. ' after ' .. frames .. ' frames')\n"
+    "    end\n"
+    "  elseif elapsed >= 20000 and frames - at5 >= MEASURED_FRAMES then\n"
+    "    print('rss at 20 s: ' .. rss() .. ' after ' .. frames .. ' frames'); TriggerExit()\n"
+    "  end\n"
     "end\n";
 
 long Kilobytes(const GameResult& r, const std::string& label) {
@@ -44,10 +49,14 @@ long Kilobytes(const GameResult& r, const std::string& label) {
   return atol(m[1].str().c_str());
 }
 
-// Mesa's software rasteriser gives each of its threads heap arenas of their own, whose
-// fragmentation alone grows resident memory by megabytes a minute under this churn; with
-// rasterisation on the main thread the figure is the game's own.
+// Mesa's software rasteriser gives each of its threads heap arenas of their own, which hold on to
+// different amounts from run to run; with rasterisation on the main thread the figure is the
+// game's own.
 const std::vector<std::pair<std::string, std::string>> kOneRasterThread = {{"LP_NUM_THREADS", "0"}};
+
+// On a busy machine 20 s may hold few frames: the warm-up lasts at least 50 frames as well, and
+// the measured stretch at least 150 more, 30000 objects made and dropped.
+const char kFrameMinimums[] = "WARM_UP_FRAMES, MEASURED_FRAMES = 50, 150\n";
 
 // 200 objects of `kind` made and dropped every frame, the collector running as it normally does:
 // after a warm-up of 5 s, resident memory stays within 4 MB for the next 15 s.
@@ -57,8 +66,8 @@ void ExpectFlatResidentMemory(const char* kind) {
   ASSERT_FALSE(dot.empty());
   GameResult r = RunGame({{"data/wrap.lua", kWrapScript},
                           {"data/dot.png", dot},
-                          {"main.lua", std::string("KIND = '") + kind + "'\n" + kMakeAndDrop}},
-                         {}, kOneRasterThread, 120);
+                          {"main.lua", std::string("KIND = '") + kind + "'\n" + kFrameMinimums + kMakeAndDrop}},
+                         {}, kOneRasterThread, 600);
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   long at5 = Kilobytes(r, "rss at 5 s"), at20 = Kilobytes(r, "rss at 20 s");
   ASSERT_GT(at5, 0) << r.out;
@@ -72,9 +81,7 @@ TEST(Memory, SpritesMadeAndDroppedEveryFrameKeepResidentMemoryFlat) { ExpectFlat
 
 TEST(Memory, CirclesMadeAndDroppedEveryFrameKeepResidentMemoryFlat) { ExpectFlatResidentMemory("circle"); }
 
-// Off until the cause is found: texts still grow about 5 MB between 5 s and 20 s here (at 2 to 5
-// frames a second), levelling off near 120 MB only after some 45 s.
-TEST(Memory, DISABLED_TextsMadeAndDroppedEveryFrameKeepResidentMemoryFlat) { ExpectFlatResidentMemory("text"); }
+TEST(Memory, TextsMadeAndDroppedEveryFrameKeepResidentMemoryFlat) { ExpectFlatResidentMemory("text"); }
 
 // Every object kind, made, changed and dropped every frame (at least 10 frames and 3 s), some
 // staying alive to the end: memcheck finds no invalid access and no leak beyond the suppressions,

@@ -287,6 +287,17 @@ TEST_F(TextFrames, LinesAreJustifiedWithinTheWidest) {
   FancyTextFrame centred("x\nwide", base_);
   centred.UpdateSize(1000, 1000);
   EXPECT_EQ((int)((Measure("wide") - Measure("x")) * 0.5f), centred.GetLineLayout()[0][0].x);
+
+  // Justifications too large for a float: a line with no slack stays put, one with slack goes far
+  // off screen without overflowing an int.
+  const std::string huge(40, '1');
+  FancyTextFrame alone("\1J" + huge + "\1x", false, 0, base_);
+  alone.UpdateSize(1000, 1000);
+  EXPECT_EQ(0, alone.GetLineLayout()[0][0].x);
+  FancyTextFrame pushed("\1J" + huge + "\1x\nwide", false, 0, base_);
+  pushed.UpdateSize(1000, 1000);
+  ASSERT_EQ(2u, pushed.GetLineLayout().size());
+  EXPECT_EQ(1 << 24, pushed.GetLineLayout()[0][0].x);
 }
 
 TEST_F(TextFrames, ColouredRunsOnScreenAndErrorsDrawNothing) {

@@ -2,6 +2,7 @@
 
 tarnwick_test_program(thirdparty_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ScriptErrors_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/LuaErrorJumps_test.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/BoundMethods_test.cpp
           ${PROJECT_SOURCE_DIR}/runtime/ScriptErrors.cpp
   LIBS luabind lua51)
 target_include_directories(thirdparty_tests PRIVATE ${PROJECT_SOURCE_DIR}/runtime)

@@ -13,6 +13,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+// Every decoded byte is summed into this, so each one is read under the sanitizers.
+static volatile unsigned gPixelSum;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A copy of exactly the input's size, so a read past its end is caught.
   void* copy = malloc(size ? size : 1);
@@ -21,12 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InputStream stream(new MemoryInputStreamController(copy, (int)size, true));
     Image* image = Image::Load(stream);
     if (image) {
-      volatile unsigned sum = 0;
+      unsigned sum = 0;
       int bytes = image->GetBpp() / 8;
       for (int y = 0; y < image->GetHeight(); y++) {
         const unsigned char* row = image->GetPixel(0, y);
         for (int x = 0; x < image->GetWidth() * bytes; x++) sum += row[x];
       }
+      gPixelSum = sum;
       delete image;
     }
   } catch (const Refused&) {

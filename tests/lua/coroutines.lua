@@ -247,6 +247,58 @@ do
   check("coroutines inside a finalizer", ok and got == "inner/done", got)
 end
 
+-- Resuming, yielding and wrapping give exactly what they give without a
+-- native stack: values each way, errors with their positions, refusals.
+do
+  local function show(...)
+    local t = { select("#", ...) }
+    for i = 1, select("#", ...) do t[#t + 1] = tostring((select(i, ...))) end
+    return table.concat(t, " ")
+  end
+  local function transcript(size)
+    local out = {}
+    local function note(...) out[#out + 1] = show(...) end
+    local co = coroutine.create(function(a, b)
+      note(a, b)
+      note(coroutine.yield(a + b, nil, "x"))
+      note(coroutine.yield())
+      error("body failed")
+    end, size)
+    note(coroutine.resume(co, 1, 2))
+    note(coroutine.resume(co, "p", nil, "q"))
+    note(coroutine.resume(co))
+    note(coroutine.resume(co))
+    local outer
+    outer = coroutine.create(function()
+      note(coroutine.resume(outer))
+      local inner = coroutine.create(function() note(coroutine.resume(outer)) end, size)
+      note(coroutine.resume(inner))
+      coroutine.yield("after")
+    end, size)
+    note(coroutine.resume(outer))
+    local w = coroutine.wrap(function(...)
+      note(...)
+      note(coroutine.yield(...))
+      error({ "not a string" })
+    end, size)
+    note(w(3, nil))
+    note(pcall(w, 4))
+    local w2 = coroutine.wrap(function() error("wrapped failed") end, size)
+    note(pcall(w2))
+    note(pcall(w2))
+    local w3 = coroutine.wrap(function() error("level 0", 0) end, size)
+    note(pcall(w3))
+    return table.concat(out, "\n")
+  end
+  local stock, native = transcript(-1), transcript(0)
+  check("native resume and yield give what stock ones give",
+    stock:gsub("table: %S+", "table") == native:gsub("table: %S+", "table"),
+    "\nstock:\n" .. stock .. "\nnative:\n" .. native)
+  check("the transcript has the errors", native:find("body failed", 1, true) and
+    native:find("cannot resume dead coroutine", 1, true) and native:find("cannot resume running coroutine", 1, true)
+    and native:find("cannot resume normal coroutine", 1, true), native)
+end
+
 -- A dropped coroutine suspended deep in C calls is collected.
 do
   local weak = setmetatable({}, { __mode = "k" })
