@@ -51,10 +51,13 @@ void SetRepeat(int mode) {
 void DrawInRun(const Texture* texture) {
   if (texture == gRunTexture) return;
   DrawRunQuads();
-  if (gRunTexture)
+  if (gRunTexture) {
     SetRepeat(GL_REPEAT);
-  else
+  } else {
     SetColor(kWhite);
+    // The picture as it is: what modulating by opaque white gives, for less work a pixel.
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  }
   BindTexture(texture);
   // Sprites magnify without smoothing.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -66,6 +69,7 @@ void EndSpriteRun() {
   if (!gRunTexture) return;
   DrawRunQuads();
   SetRepeat(GL_REPEAT);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   glDisable(GL_TEXTURE_2D);
   gRunTexture = 0;
 }
