@@ -80,14 +80,14 @@ run() {
 # inclusive <profile> <function name pattern>: the summed inclusive counts of the functions whose
 # name matches (each function once, recursion levels left out).
 inclusive() {
-  callgrind_annotate --inclusive=yes --threshold=100 "$1" 2>/dev/null |
+  callgrind_annotate --inclusive=yes --auto=no --threshold=100 "$1" 2>/dev/null |
     awk -v pat="$2" '/^ *[0-9,]+ \( *[0-9.]+%\)  [^ ]/ && $0 ~ pat && $0 !~ /'"'"'[0-9]/ {
       gsub(",", "", $1); sum += $1 } END { printf "%.0f\n", sum }'
 }
 # driver <profile>: what the window step's own GL calls cost, inclusive (clear, projection, flush;
 # the driver has no symbols, so these are the window step's callees without a name).
 driver() {
-  callgrind_annotate --inclusive=yes --tree=calling --threshold=100 "$1" 2>/dev/null |
+  callgrind_annotate --inclusive=yes --auto=no --tree=calling --threshold=100 "$1" 2>/dev/null |
     awk '/^ *[0-9,]+ \( *[0-9.]+%\)  \*  .*:QuibWindow::Think\(int\) / { inside = 1; next }
          inside && !/^ *[0-9,]+ \( *[0-9.]+%\)  >/ { inside = 0 }
          inside && / >   \?\?\?:0x/ { gsub(",", "", $1); sum += $1 } END { printf "%.0f\n", sum }'
