@@ -362,7 +362,7 @@ TEST(Scene, EveryKindDrawsRightAfterEveryOther) {
 }
 
 TEST(Scene, LongRunsOfSpritesKeepEachQuadAndOrder) {
-  // 80 sprites in a grid of 8 x 10 cells, in runs of 1 to 4 of the same picture, every fifth one
+  // 80 sprites in a grid of 8 x 10 cells, in runs of 1 to 3 of the same picture, every fifth one
   // mirrored; a fader at 0.5 after the 40th and a text after the 60th split the runs, and the
   // second picture shows every other sprite narrowed to the left part of its cell, unmirrored.
   GameResult r = RunScene(
