@@ -19,9 +19,9 @@ namespace {
 // Consecutive sprites are drawn as one run: texturing, the colour and the texture's filter and
 // wrap modes are set when a run starts or changes texture rather than for every sprite, and the
 // quads of the sprites of one texture reach OpenGL as one vertex array in one draw (for every
-// kPrimitivesPerFlush of them, in a long run). Every other
-// scene object ends the run before it draws, and the scene root ends it after its last child, so
-// outside a run texturing is off as everywhere else.
+// kPrimitivesPerFlush of them, in a long run). Every other scene object ends the run before it
+// draws, and the scene root ends it after its last child, so outside a run texturing is off as
+// everywhere else.
 const Texture* gRunTexture = 0;
 QuadBatch gRunQuads;
 
