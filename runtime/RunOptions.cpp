@@ -1,5 +1,5 @@
-// The game directory, information flags, frame limit, screenshot, fixed time step, recording
-// and replay.
+// The game directory, information flags, frame limit, screenshot, fixed time step, vertical
+// sync, recording and replay.
 #include "RunOptions.h"
 
 #include <unistd.h>
@@ -29,7 +29,8 @@ std::string gScreenshotFile;
 int gFixedStep = 0;
 std::string gRecordFile;
 std::string gReplayFile;
-int gSources[7];
+bool gVSync = true;
+int gSources[8];
 int gPasses = 0;
 
 [[noreturn]] void FailRun(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -70,6 +71,8 @@ struct RunOptionFlags {
                  "Write every frame's elapsed milliseconds and input to this file");
     registerFlag("replay", &gReplayFile, &gSources[6], "",
                  "Run the game from this recording instead of the clock and the input devices");
+    registerFlag("vsync", &gVSync, &gSources[7], true,
+                 "Wait for the display's refresh at every frame and pace frames to it (off: as fast as they come)");
     addStartupHook(EnterGameDirectory, -50);
   }
 } run_option_flags;
@@ -108,6 +111,7 @@ void ApplyRunOptions() {
   if (!gReplayFile.empty() && !Recording::StartReplay(gReplayFile, &error)) FailRun("%s", error.c_str());
   if (!gRecordFile.empty() && !Recording::StartRecording(gRecordFile, &error)) FailRun("%s", error.c_str());
   system()->SetFramePeriod(gFixedStep);
+  window()->SetVSync(gVSync);
   window()->SetKeepLastFrame(!gScreenshotFile.empty());
 }
 

@@ -1,13 +1,13 @@
 // The command line beyond the support library's flags: the game directory, --help and
-// --version, and what makes a run testable: a frame limit, a screenshot of the last frame, a
-// fixed time step, and recording and replaying runs.
+// --version, and what makes a run testable or measurable: a frame limit, a screenshot of the
+// last frame, a fixed time step, vertical sync, and recording and replaying runs.
 #ifndef TARNWICK_RUNOPTIONS_H
 #define TARNWICK_RUNOPTIONS_H
 
 // Once the flags hold their values: answers --help or --version, ending the process.
 void AnswerInformationFlags();
-// After System::Init, before the window opens: prepares pacing, the screenshot, recording and
-// replay. A bad option ends the process with a one-line error and exit code 1.
+// After System::Init, before the window opens: prepares vertical sync and pacing, the
+// screenshot, recording and replay. A bad option ends the process with a one-line error and exit code 1.
 void ApplyRunOptions();
 // Before every pass of the main loop: a replayed run may lose its window here.
 void BeginPass();

@@ -57,7 +57,6 @@ void RunGame(const char* title, int width, int height, int argc, char** argv) {
   System::Init();
   ApplyRunOptions();
   window()->SetTitle(title);
-  window()->SetVSync(true);
   QuibWindowSettings gws;
   gws.stencil_bits = 0;
   gws.is_resizable = true;
