@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Frame time with N sprites (default 2000) that the script moves every frame, ours against LÖVE
-# 11.4 drawing the same picture under the same SDL video driver without vertical sync. Each run
-# draws 60 frames to warm up, then times 300 frames from inside the script; the figures are the
-# medians of R alternating runs: wall-clock milliseconds a frame, and the process's processor
-# time a frame (all its threads, the GL driver's rasteriser included), which a loaded machine
-# disturbs less.
+# 11.4 drawing the same picture under the same SDL video driver, both without vertical sync (ours
+# then paces no frames either). Each run draws 60 frames to warm up, then times 300 frames from
+# inside the script; the figures are the medians of R alternating runs: wall-clock milliseconds
+# a frame, and the process's processor time a frame (all its threads, the GL driver's rasteriser
+# included), which a loaded machine disturbs less.
 #
 # Both draw the same pixels: the 16 x 16 picture stretched over the same whole-pixel rectangles
 # (a sprite 32 logical units wide reaches from the pixel of its left corner to the pixel of its
@@ -97,7 +97,7 @@ figures() {  # directory command... -> "frame_ms cpu_ms" as the run printed them
 }
 ours_ms=() ours_cpu=() peer_ms=() peer_cpu=()
 for ((i = 0; i < runs; i++)); do
-  read -r ms cpu <<<"$(figures "$work/ours" "$game")"
+  read -r ms cpu <<<"$(figures "$work/ours" "$game" --novsync)"
   ours_ms+=("$ms") ours_cpu+=("$cpu")
   read -r ms cpu <<<"$(figures "$work/peer" love .)"
   peer_ms+=("$ms") peer_cpu+=("$cpu")

@@ -25,6 +25,37 @@ namespace {
 const Texture* gRunTexture = 0;
 QuadBatch gRunQuads;
 
+// Sprites magnify without smoothing and minify smoothly, so every pixel of a quad takes one of
+// two filters by its scale. When all quads of a draw are larger than their picture in both
+// directions, or all are smaller in at least one, only one filter can apply, and setting both
+// to it spares the rasteriser the choice at every pixel. A magnified quad then samples nearest
+// texels only, which never reach the transparent border (so the border is left out of the wrap)
+// and, on an opaque picture, always give alpha 1: blending would give back the texel itself.
+// Quads exactly at their picture's size in a direction are left to the rasteriser.
+enum class RunScale { kNone, kMagnified, kMinified, kMixed };
+RunScale gRunScale = RunScale::kNone;
+
+RunScale ScaleOf(int width, int height, const Texture* texture) {
+  if (width > texture->GetWidth() && height > texture->GetHeight()) return RunScale::kMagnified;
+  if (width < texture->GetWidth() || height < texture->GetHeight()) return RunScale::kMinified;
+  return RunScale::kMixed;
+}
+
+void AddToRunScale(RunScale scale) {
+  if (gRunScale == RunScale::kNone) gRunScale = scale;
+  if (gRunScale != scale) gRunScale = RunScale::kMixed;
+}
+
+void SetRepeat(int mode) {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode);
+}
+
+void SetFilters(int magnifying, int minifying) {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magnifying);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minifying);
+}
+
 // A software rasteriser bins everything drawn up to a flush before it draws any of it, holding
 // every binned primitive until then: a frame of a few hundred texts or circles held tens of
 // megabytes, as many as the collector had left alive that frame, and with rasteriser threads
@@ -40,12 +71,28 @@ void Submitted(int primitives) {
   gUnflushed = 0;
 }
 
-// The run's quads so far, drawn with its state.
-void DrawRunQuads() { Submitted(gRunQuads.Draw()); }
-
-void SetRepeat(int mode) {
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode);
+// The run's quads so far, drawn with its state and the filters their scale allows.
+void DrawRunQuads() {
+  if (gRunScale == RunScale::kNone) return;
+  bool replaces = false;
+  switch (gRunScale) {
+    case RunScale::kMagnified:
+      SetFilters(GL_NEAREST, GL_NEAREST);
+      SetRepeat(GL_CLAMP_TO_EDGE);
+      replaces = gRunTexture->IsOpaque();
+      break;
+    case RunScale::kMinified:
+      SetFilters(gRunTexture->GetMinFilter(), gRunTexture->GetMinFilter());
+      SetRepeat(GL_CLAMP);
+      break;
+    default:
+      SetFilters(GL_NEAREST, gRunTexture->GetMinFilter());
+      SetRepeat(GL_CLAMP);
+  }
+  if (replaces) glDisable(GL_BLEND);
+  Submitted(gRunQuads.Draw());
+  if (replaces) glEnable(GL_BLEND);
+  gRunScale = RunScale::kNone;
 }
 
 void DrawInRun(const Texture* texture) {
@@ -59,9 +106,6 @@ void DrawInRun(const Texture* texture) {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   }
   BindTexture(texture);
-  // Sprites magnify without smoothing.
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  SetRepeat(GL_CLAMP);
   gRunTexture = texture;
 }
 
@@ -160,9 +204,11 @@ void Sprite::Render() {
   float u = (float)texture_->GetWidth() / texture_->GetInternalWidth();
   float v = (float)texture_->GetHeight() / texture_->GetInternalHeight();
   bool mirrored = x2_ < x1_;
-  // The quad spans both corners whichever comes first; only u follows their order.
-  gRunQuads.Add((int)ScreenX(x1_), (int)ScreenY(y1_), (int)ScreenX(x2_), (int)ScreenY(y2_), mirrored ? u : 0, 0,
-                mirrored ? 0 : u, v);
+  int x1 = (int)ScreenX(x1_), y1 = (int)ScreenY(y1_), x2 = (int)ScreenX(x2_), y2 = (int)ScreenY(y2_);
+  // The quad spans both corners whichever comes first, their pixels included; only u follows
+  // their order.
+  gRunQuads.Add(x1, y1, x2, y2, mirrored ? u : 0, 0, mirrored ? 0 : u, v);
+  AddToRunScale(ScaleOf(abs(x2 - x1) + 1, abs(y2 - y1) + 1, texture_));
   if (gRunQuads.GetSize() >= kPrimitivesPerFlush) DrawRunQuads();
 }
 

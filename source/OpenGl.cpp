@@ -36,7 +36,12 @@ bool gHasContext = false;
 }  // namespace
 
 Texture::Texture(Image* image, int mag_filter, int min_filter)
-    : gl_id_(0), image_(image), owns_image_(false), mag_filter_(mag_filter), min_filter_(min_filter) {
+    : gl_id_(0),
+      image_(image),
+      owns_image_(false),
+      mag_filter_(mag_filter),
+      min_filter_(min_filter),
+      is_opaque_(false) {
   ASSERT(image != 0);
   registry_id_ = Textures().insert(Textures().end(), this);
   if (gHasContext) GlInit();
@@ -70,8 +75,25 @@ int Texture::GetHeight() const { return image_->GetHeight(); }
 int Texture::GetInternalWidth() const { return image_->GetInternalWidth(); }
 int Texture::GetInternalHeight() const { return image_->GetInternalHeight(); }
 
+namespace {
+
+// Whether no pixel of the picture (its padding aside) has an alpha below 255.
+bool IsOpaquePicture(const Image& image) {
+  int bytes = image.GetBpp() / 8;
+  if (bytes == 3) return true;
+  for (int y = 0; y < image.GetHeight(); y++) {
+    const unsigned char* alpha = image.GetPixel(0, y) + bytes - 1;
+    for (int x = 0; x < image.GetWidth(); x++, alpha += bytes)
+      if (*alpha != 255) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void Texture::GlInit() {
   ASSERT(gl_id_ == 0);
+  is_opaque_ = IsOpaquePicture(*image_);
   GLenum format = image_->GetBpp() == 8    ? GL_ALPHA
                   : image_->GetBpp() == 16 ? GL_LUMINANCE_ALPHA
                   : image_->GetBpp() == 24 ? GL_RGB

@@ -39,6 +39,10 @@ class Texture {
   int GetHeight() const;
   int GetInternalWidth() const;
   int GetInternalHeight() const;
+  int GetMinFilter() const { return min_filter_; }
+  // Whether every pixel of the picture was fully opaque when it was last uploaded, so that
+  // nearest sampling anywhere on it gives alpha 1.
+  bool IsOpaque() const { return is_opaque_; }
 
   void GlInit();
   void GlShutDown();
@@ -49,6 +53,7 @@ class Texture {
   bool owns_image_;
   int mag_filter_;
   int min_filter_;
+  bool is_opaque_;
   std::list<Texture*>::iterator registry_id_;
 };
 

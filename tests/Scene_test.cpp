@@ -414,3 +414,56 @@ TEST(Scene, LongRunsOfSpritesKeepEachQuadAndOrder) {
     }
   }
 }
+
+TEST(Scene, SpriteLooksTheSameWhateverElseItsRunHolds) {
+  // A run's draw may pick its filters and blending by the scale of all its quads. Each case
+  // draws sprite A over a checkered ground, alone in its run in frame 1, and in frame 2 followed
+  // by two partners of the same picture, one clearly minified and one clearly magnified, so
+  // that the run can take no shortcut; A's pixels must not change. Logical units map to pixels
+  // at about 3 / 4: 40 units over 6 texels magnify, 4 units minify.
+  struct Case {
+    const char* picture;
+    float x1, y1, x2, y2;
+  };
+  const Case cases[] = {
+      {"opaque", 20, 20, 320, 260},        // magnified: blending can be left out
+      {"translucent", 20, 20, 320, 260},   // magnified, blended
+      {"opaque", 320, 20, 20, 260},        // magnified and mirrored
+      {"opaque", 20, 20, 5, 3},            // minified both ways
+      {"translucent", 20, 20, 24, 300},    // minified across, magnified down: minified
+      {"translucent", 20, 20, 320, 22},    // and the other way round
+      {"opaque", 20, 20, 26, 300},         // its picture's width across (6 pixels), magnified down
+  };
+  const Picture opaque = PatternPicture(6, 5, {0xFF0000FF, 0x00FF00FF, 0x0000FFFF, 0xFFFF00FF, 0xFFFFFFFF});
+  const Picture translucent = PatternPicture(6, 5, {0xFF000080, 0x00FF0020, 0x0000FFFF, 0xFFFF0000, 0xFFFFFFC0});
+  const Picture ground = PatternPicture(2, 2, {0x808080FF, 0x202020FF});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.picture) + " " + std::to_string(c.x1) + "," + std::to_string(c.y1) + " " +
+                 std::to_string(c.x2) + "," + std::to_string(c.y2));
+    char script[1024];
+    snprintf(script, sizeof script,
+             "Sprite_Make('ground'):Move(0, 0, 750, 1000)\n"
+             "a = Sprite_Make('%s')\n"
+             "a:Move(%g, %g, %g, %g)\n"
+             "small, large = Sprite_Make('%s'), Sprite_Make('%s')\n"
+             "small:Move(700, 950, 704, 954)\n"
+             "large:Move(500, 700, 700, 900)\n"
+             "small:Hide(); large:Hide()\n"
+             "function step(n)\n"
+             "  grab('run' .. n .. '.ppm')\n"
+             "  small:Show(); large:Show()\n"
+             "  if n == 2 then TriggerExit() end\n"
+             "end\n",
+             c.picture, c.x1, c.y1, c.x2, c.y2, c.picture, c.picture);
+    GameResult r = RunScene(script, {{"data/opaque.png", Convert(opaque, "", "opaque.png")},
+                                     {"data/translucent.png", Convert(translucent, "", "translucent.png")},
+                                     {"data/ground.png", Convert(ground, "", "ground.png")}});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    Shot alone = ReadShot(r, "run1.ppm"), accompanied = ReadShot(r, "run2.ppm");
+    ASSERT_EQ(alone.width, 560);
+    // A's area and its surroundings, away from the partners.
+    EXPECT_TRUE(alone.Crop(0, 0, 300, 300).rgb == accompanied.Crop(0, 0, 300, 300).rgb);
+    // The partners did show.
+    EXPECT_FALSE(alone.Crop(370, 520, 560, 750).rgb == accompanied.Crop(370, 520, 560, 750).rgb);
+  }
+}
