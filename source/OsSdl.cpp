@@ -23,6 +23,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 
 struct OsWindowData {
   SDL_Window* window = 0;
@@ -61,6 +62,23 @@ std::map<Uint32, OsWindowData*> gWindows;
 bool StartVideo() {
   if (!gVideoStarted) gVideoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   return gVideoStarted;
+}
+
+// The game reads keys and never composed text (it asks SDL for no text input), so the X input
+// method that the video start opens needs no compose table; the locale's is half a megabyte of
+// text that Xlib parsed at every start, 15 % of the instructions to the first frame under X11.
+// Xlib reads the table from the file that XCOMPOSEFILE names, when there is one: an empty one for
+// as long as the video starts. The environment may change only while the process has one
+// thread, so only Os::Init starts the video this way.
+void StartVideoWithoutComposeTable() {
+  const char* previous = getenv("XCOMPOSEFILE");
+  std::string saved = previous ? previous : "";
+  setenv("XCOMPOSEFILE", "/dev/null", 1);
+  StartVideo();
+  if (previous)
+    setenv("XCOMPOSEFILE", saved.c_str(), 1);
+  else
+    unsetenv("XCOMPOSEFILE");
 }
 
 OsWindowData* FindWindow(Uint32 id) {
@@ -345,10 +363,9 @@ void Os::Init(int time_base) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "1");
   // Video starts now, while the process still has one thread: the sound output starts the
-  // first other thread, and from then on every stdio read takes a lock. Under X11 the video
-  // start parses the input method's compose table (half a megabyte) one getc at a time, which
-  // then costs about 10 ms more. A failure here is tried again when the window is created.
-  StartVideo();
+  // first other thread, and from then on every stdio read takes a lock (Xlib reads its locale
+  // files one getc at a time). A failure here is tried again when the window is created.
+  StartVideoWithoutComposeTable();
 }
 
 void Os::ShutDown() { SDL_Quit(); }

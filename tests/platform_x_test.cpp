@@ -336,3 +336,19 @@ TEST_F(XvfbTest, ScriptKeyPollsFollowRealKeys) {
   EXPECT_EQ(xpressed, 1);
   EXPECT_EQ(xdown, 1) << "a press and release between two frames counts as down in one frame";
 }
+
+TEST_F(XvfbTest, ComposeFileSettingReachesTheScriptsAsThePlayerLeftIt) {
+  // The video start swaps the compose file setting for its own while it runs; the game's
+  // scripts, and every program the game starts, see the player's.
+  const char* main_lua =
+      "print('compose ' .. tostring(os.getenv('XCOMPOSEFILE')))\n"
+      "function loop(ms) TriggerExit() end\n";
+  unsetenv("XCOMPOSEFILE");
+  for (const std::string& setting : {std::string(), std::string("/home/player/.XCompose")}) {
+    std::vector<std::pair<std::string, std::string>> env = {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", display_}};
+    if (!setting.empty()) env.push_back({"XCOMPOSEFILE", setting});
+    GameResult r = RunGame({{"data/wrap.lua", kWrapScript}, {"main.lua", main_lua}}, {}, env, 40);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_GE(r.Find("compose " + (setting.empty() ? std::string("nil") : setting)), 0) << r.out;
+  }
+}
