@@ -32,6 +32,7 @@ QuadBatch gRunQuads;
 // texels only, which never reach the transparent border (so the border is left out of the wrap)
 // and, on an opaque picture, always give alpha 1: blending would give back the texel itself.
 // Quads exactly at their picture's size in a direction are left to the rasteriser.
+const int kSpriteMinFilter = GL_LINEAR;
 enum class RunScale { kNone, kMagnified, kMinified, kMixed };
 RunScale gRunScale = RunScale::kNone;
 
@@ -82,11 +83,11 @@ void DrawRunQuads() {
       replaces = gRunTexture->IsOpaque();
       break;
     case RunScale::kMinified:
-      SetFilters(gRunTexture->GetMinFilter(), gRunTexture->GetMinFilter());
+      SetFilters(kSpriteMinFilter, kSpriteMinFilter);
       SetRepeat(GL_CLAMP);
       break;
     default:
-      SetFilters(GL_NEAREST, gRunTexture->GetMinFilter());
+      SetFilters(GL_NEAREST, kSpriteMinFilter);
       SetRepeat(GL_CLAMP);
   }
   if (replaces) glDisable(GL_BLEND);
@@ -182,7 +183,8 @@ Texture* CachedTexture(const std::string& name) {
   auto found = gTextures.find(name);
   if (found != gTextures.end()) return found->second;
   InputStream stream("data/" + name + ".png");
-  Texture* tex = Texture::Load(stream, GL_LINEAR, GL_LINEAR);
+  // Every draw sets the filters it needs.
+  Texture* tex = Texture::Load(stream, GL_NEAREST, kSpriteMinFilter);
   gTextures[name] = tex;
   CHECK(tex, "%s", name.c_str());
   return tex;

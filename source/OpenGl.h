@@ -39,7 +39,6 @@ class Texture {
   int GetHeight() const;
   int GetInternalWidth() const;
   int GetInternalHeight() const;
-  int GetMinFilter() const { return min_filter_; }
   // Whether every pixel of the picture was fully opaque when it was last uploaded, so that
   // nearest sampling anywhere on it gives alpha 1.
   bool IsOpaque() const { return is_opaque_; }
