@@ -7,7 +7,8 @@
 // Once the flags hold their values: answers --help or --version, ending the process.
 void AnswerInformationFlags();
 // After System::Init, before the window opens: prepares vertical sync and pacing, the
-// screenshot, recording and replay. A bad option ends the process with a one-line error and exit code 1.
+// screenshot, recording and replay. A bad option ends the process with a one-line error and
+// exit code 1.
 void ApplyRunOptions();
 // Before every pass of the main loop: a replayed run may lose its window here.
 void BeginPass();

@@ -24,6 +24,7 @@ namespace {
 // everywhere else.
 const Texture* gRunTexture = 0;
 QuadBatch gRunQuads;
+const int kSpriteMinFilter = GL_LINEAR;
 
 // Sprites magnify without smoothing and minify smoothly, so every pixel of a quad takes one of
 // two filters by its scale. When all quads of a draw are larger than their picture in both
@@ -32,7 +33,6 @@ QuadBatch gRunQuads;
 // texels only, which never reach the transparent border (so the border is left out of the wrap)
 // and, on an opaque picture, always give alpha 1: blending would give back the texel itself.
 // Quads exactly at their picture's size in a direction are left to the rasteriser.
-const int kSpriteMinFilter = GL_LINEAR;
 enum class RunScale { kNone, kMagnified, kMinified, kMixed };
 RunScale gRunScale = RunScale::kNone;
 
