@@ -1,8 +1,10 @@
 // The PNG decoder: libpng's 1.2-era reading interface, every picture expanded to 8-bit RGBA.
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include <immintrin.h>
 #endif
 
+#include "Adler32.h"
 #include "Base.h"
 #include "CpuFeatures.h"
 #include "Image.h"
@@ -22,9 +25,291 @@ namespace {
 // header declaring more pixels than that allows is refused before the picture is allocated.
 const int64_t kMaxPngPixelsPerByte = 8 * 1032;
 
+uint32_t BigEndian32(const unsigned char* p) { return (uint32_t)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+// Each thread keeps one inflater for as long as it lives: setting one up takes allocations that
+// would otherwise be a good part of a small picture's decode.
+struct Inflater {
+  z_stream stream{};
+  bool started = false;
+  ~Inflater() {
+    if (started) inflateEnd(&stream);
+  }
+  // Ready for a stream whose header names its window size, as libpng has it.
+  z_stream* Start() {
+    if (started ? inflateReset2(&stream, 0) != Z_OK : inflateInit2(&stream, 0) != Z_OK) return 0;
+    started = true;
+    return &stream;
+  }
+};
+thread_local Inflater tInflater;
+
+// libpng gives zlib room for one row per inflate call, and zlib only decodes its fast way while
+// 258 bytes of room are left: a small picture inflated symbol by symbol, and every byte went
+// through a byte-at-a-time Adler-32. So the image data of a picture without interlacing is
+// inflated here, straight into libpng's read buffer, and reaches libpng as stored deflate blocks,
+// which it inflates by copying; its unfiltering and transformations stay as they were.
+//
+// Whether a file decodes stays exactly libpng's: the file is read as libpng reads it (pieces of
+// an IDAT of at most PNG_IDAT_READ_SIZE bytes, each chunk's CRC checked when moving past it, the
+// same errors for a missing or foreign chunk) and zlib gets the pieces at the same points of its
+// output, with the Adler-32 compared when the stream's end is read. Two things of libpng's own
+// reading are reproduced: at the start of a row it reads the next piece whenever zlib has used up
+// the last one, even when the rest of the picture needs no more data; and one call a row keeps
+// matches from reaching past a window smaller than 32 KiB, so such a stream is left to libpng
+// unless the window holds the whole picture.
+class Feed {
+ public:
+  explicit Feed(InputStream& stream) : stream_(stream) {}
+
+  // libpng's reads: the file as it stands until Start, the made-up stream after it.
+  void Read(png_structp png, png_bytep data, png_size_t length) {
+    if (z_) {
+      Serve(png, data, length);
+      return;
+    }
+    if ((png_size_t)stream_.ReadValues<unsigned char>((int)length, data) != length) png_error(png, "unexpected EOF");
+    // libpng reads a chunk header in one read of 8 bytes; the last one before the image data is
+    // its first IDAT's.
+    if (length == 8) memcpy(header_, data, 8);
+  }
+
+  // Called after png_read_info, at the first IDAT's data; returns whether libpng reads through here.
+  bool Start(png_structp png, png_infop info);
+
+ private:
+  static const uint32_t kStoredBlock = 65535;
+
+  // The file's side.
+  void ReadPiece(png_structp png);
+  void Inflate(png_structp png, unsigned char* out, size_t count);
+  int Step(png_structp png);
+  void EndOfPicture(png_structp png);
+
+  // libpng's side: a zlib header, stored blocks (each a 5-byte header and up to kStoredBlock
+  // bytes) and an Adler-32 that is not checked.
+  void CopyZlib(png_structp png, size_t at, unsigned char* out, size_t count);
+  void Serve(png_structp png, unsigned char* out, size_t count);
+
+  InputStream& stream_;
+  unsigned char header_[8] = {0};
+  z_stream* z_ = 0;
+  // The IDAT being read: what is left of it and the CRC of what was read.
+  uint32_t chunk_left_ = 0, chunk_crc_ = 0;
+  // The last piece read. Its last byte is held back until zlib asks for it, which tells where the
+  // piece ran out (`used_up_at_`, in bytes of output).
+  unsigned char piece_[PNG_IDAT_READ_SIZE];
+  uint32_t piece_size_ = 0;
+  bool holding_ = false, ended_ = false;
+  uint64_t used_up_at_ = 0;
+  unsigned char trailer_[4] = {0};  // the last four bytes zlib took
+  uint64_t row_bytes_ = 0, size_ = 0, produced_ = 0;
+  uint32_t adler_ = 1;
+  uint32_t first_length_ = 0;  // the first IDAT's length, which libpng has already read
+  uint64_t zlib_size_ = 0, served_ = 0;
+};
+
 void ReadData(png_structp png, png_bytep data, png_size_t length) {
-  InputStream* s = (InputStream*)png_get_io_ptr(png);
-  if ((png_size_t)s->ReadValues<unsigned char>((int)length, data) != length) png_error(png, "unexpected EOF");
+  ((Feed*)png_get_io_ptr(png))->Read(png, data, length);
+}
+
+bool Feed::Start(png_structp png, png_infop info) {
+  if (memcmp(header_ + 4, "IDAT", 4) != 0) return false;
+  row_bytes_ = ((uint64_t)png_get_image_width(png, info) * png_get_channels(png, info) * png_get_bit_depth(png, info) + 7) / 8 + 1;
+  size_ = row_bytes_ * png_get_image_height(png, info);
+  first_length_ = BigEndian32(header_);
+  unsigned char method = 0;
+  if (first_length_ == 0 || stream_.PeekValues<unsigned char>(0, 1, &method) != 1) return false;
+  int window_log = (method >> 4) + 8;
+  if (window_log != 15 && ((uint64_t)1 << window_log) < size_) return false;
+  z_stream* z = tInflater.Start();
+  if (!z || inflateValidate(z, 0) != Z_OK || png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON) == PNG_OPTION_INVALID)
+    return false;
+  // libpng reads a made-up stream from here: its CRCs are not checked, the file's are here.
+  png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_NO_CHANGE);
+  z_ = z;
+  z_->next_in = piece_;
+  z_->avail_in = 0;
+  chunk_left_ = first_length_;
+  chunk_crc_ = crc32(0, (const Bytef*)"IDAT", 4);
+  zlib_size_ = 2 + 5 * ((size_ + kStoredBlock - 1) / kStoredBlock) + size_ + 4;
+  return true;
+}
+
+// The next piece, as png_read_IDAT_data reads it.
+void Feed::ReadPiece(png_structp png) {
+  while (chunk_left_ == 0) {
+    unsigned char bytes[12];
+    if (stream_.ReadValues<unsigned char>(12, bytes) != 12) png_error(png, "unexpected EOF");
+    if (BigEndian32(bytes) != chunk_crc_) png_error(png, "CRC error");
+    if (BigEndian32(bytes + 4) > 0x7FFFFFFF || memcmp(bytes + 8, "IDAT", 4) != 0) png_error(png, "Not enough image data");
+    chunk_left_ = BigEndian32(bytes + 4);
+    chunk_crc_ = crc32(0, bytes + 8, 4);
+  }
+  piece_size_ = std::min<uint32_t>(chunk_left_, PNG_IDAT_READ_SIZE);
+  if (stream_.ReadValues<unsigned char>((int)piece_size_, piece_) != (int)piece_size_) png_error(png, "unexpected EOF");
+  chunk_left_ -= piece_size_;
+  chunk_crc_ = crc32(chunk_crc_, piece_, piece_size_);
+}
+
+// One inflate call; keeps the last four bytes it took. Errors end the decode as they do in libpng.
+int Feed::Step(png_structp png) {
+  const unsigned char* in = z_->next_in;
+  int result = inflate(z_, Z_NO_FLUSH);
+  size_t taken = z_->next_in - in;
+  if (taken >= 4) {
+    memcpy(trailer_, z_->next_in - 4, 4);
+  } else if (taken > 0) {
+    memmove(trailer_, trailer_ + taken, 4 - taken);
+    memcpy(trailer_ + 4 - taken, in, taken);
+  }
+  if (result == Z_STREAM_END) {
+    ended_ = true;
+  } else if (result != Z_OK && result != Z_BUF_ERROR) {
+    png_error(png, z_->msg ? z_->msg : "inflate failed");
+  }
+  return result;
+}
+
+void Feed::Inflate(png_structp png, unsigned char* out, size_t count) {
+  z_->next_out = out;
+  z_->avail_out = (uInt)count;
+  while (z_->avail_out > 0) {
+    if (z_->avail_in == 0) {
+      if (!holding_) {
+        ReadPiece(png);
+        z_->next_in = piece_;
+        z_->avail_in = piece_size_ - 1;
+        holding_ = true;
+        if (z_->avail_in == 0) continue;
+      } else {
+        // Whatever zlib can still write without input comes first; then the held byte is due.
+        size_t before = z_->avail_out;
+        if (Step(png) == Z_STREAM_END) break;
+        if (z_->avail_out != before) continue;
+        used_up_at_ = produced_ + (count - z_->avail_out);
+        z_->next_in = piece_ + piece_size_ - 1;
+        z_->avail_in = 1;
+        holding_ = false;
+      }
+    }
+    if (Step(png) == Z_STREAM_END) break;
+  }
+  if (z_->avail_out > 0) png_error(png, "Not enough image data");
+  adler_ = Adler32(adler_, out, count);
+  produced_ += count;
+  if (produced_ == size_) EndOfPicture(png);
+}
+
+// The picture's data is all there; what libpng does from here on is done here on the file.
+void Feed::EndOfPicture(png_structp png) {
+  // The rest of the last row's inflate call: zlib goes on with what is left of the piece,
+  // including the held byte, and errors there end the decode.
+  if (holding_) {
+    if (z_->avail_in == 0) used_up_at_ = size_;
+    z_->avail_in++;
+    holding_ = false;
+    if (!ended_) Step(png);
+  }
+  // A piece used up before the start of a row that needed no more input was followed by the
+  // next one at that start.
+  uint64_t next_row = (used_up_at_ + row_bytes_ - 1) / row_bytes_ * row_bytes_;
+  if (!ended_ && z_->avail_in == 0 && next_row < size_) {
+    ReadPiece(png);
+    z_->next_in = piece_;
+    z_->avail_in = piece_size_;
+    Step(png);
+  }
+  if (ended_ && BigEndian32(trailer_) != adler_) png_error(png, "incorrect data check");
+  // After the last row libpng looks for the stream's end, reading on while zlib writes more;
+  // what zlib complains about here is only a warning.
+  if (!ended_) {
+    unsigned char extra[PNG_INFLATE_BUF_SIZE];
+    bool wrote = false;
+    do {
+      if (z_->avail_in == 0) {
+        ReadPiece(png);
+        z_->next_in = piece_;
+        z_->avail_in = piece_size_;
+      }
+      z_->next_out = extra;
+      z_->avail_out = sizeof extra;
+      int result = inflate(z_, Z_NO_FLUSH);
+      if (result != Z_OK) break;
+      wrote = wrote || z_->avail_out < sizeof extra;
+    } while (wrote);
+  }
+  // Last, the rest of the chunk is read and its CRC checked.
+  unsigned char rest[PNG_INFLATE_BUF_SIZE];
+  while (chunk_left_ > 0) {
+    uint32_t n = std::min<uint32_t>(chunk_left_, sizeof rest);
+    if (stream_.ReadValues<unsigned char>((int)n, rest) != (int)n) png_error(png, "unexpected EOF");
+    chunk_crc_ = crc32(chunk_crc_, rest, n);
+    chunk_left_ -= n;
+  }
+  unsigned char crc[4];
+  if (stream_.ReadValues<unsigned char>(4, crc) != 4) png_error(png, "unexpected EOF");
+  if (BigEndian32(crc) != chunk_crc_) png_error(png, "CRC error");
+}
+
+void Feed::CopyZlib(png_structp png, size_t at, unsigned char* out, size_t count) {
+  while (count > 0) {
+    size_t run = 1;
+    if (at < 2) {
+      *out = at == 0 ? 0x78 : 0x01;
+    } else if (at >= zlib_size_ - 4) {
+      *out = 0;
+    } else {
+      size_t block = (at - 2) / (kStoredBlock + 5), offset = (at - 2) % (kStoredBlock + 5);
+      size_t start = block * kStoredBlock, length = std::min<uint64_t>(kStoredBlock, size_ - start);
+      const unsigned char header[5] = {(unsigned char)(start + length == size_), (unsigned char)length,
+                                       (unsigned char)(length >> 8), (unsigned char)~length,
+                                       (unsigned char)(~length >> 8)};
+      if (offset < 5) {
+        *out = header[offset];
+      } else {
+        run = std::min(count, length - (offset - 5));
+        Inflate(png, out, run);
+      }
+    }
+    at += run;
+    out += run;
+    count -= run;
+  }
+}
+
+// libpng has read the first IDAT's header, so that chunk keeps its length: the stream fills it
+// (zeros after a short stream, which libpng takes for extra data) and the rest follows in a
+// second IDAT, whose header and both CRCs are made up here.
+void Feed::Serve(png_structp png, unsigned char* out, size_t count) {
+  uint64_t split = std::min<uint64_t>(first_length_, zlib_size_), second = zlib_size_ - split;
+  uint64_t second_start = (uint64_t)first_length_ + 12, second_end = second_start + second;
+  uint64_t total = second > 0 ? second_end + 4 : (uint64_t)first_length_ + 4;
+  if (served_ + count > total) png_error(png, "unexpected EOF");
+  while (count > 0) {
+    uint64_t at = served_, run;
+    if (at < split) {
+      run = std::min<uint64_t>(count, split - at);
+      CopyZlib(png, at, out, run);
+    } else if (at < first_length_) {
+      run = std::min<uint64_t>(count, first_length_ - at);
+      memset(out, 0, run);
+    } else if (at < second_start) {
+      const unsigned char gap[12] = {0, 0, 0, 0, (unsigned char)(second >> 24), (unsigned char)(second >> 16),
+                                     (unsigned char)(second >> 8), (unsigned char)second, 'I', 'D', 'A', 'T'};
+      run = std::min<uint64_t>(count, second_start - at);
+      memcpy(out, gap + (at - first_length_), run);
+    } else if (at < second_end) {
+      run = std::min<uint64_t>(count, second_end - at);
+      CopyZlib(png, split + (at - second_start), out, run);
+    } else {
+      run = std::min<uint64_t>(count, total - at);
+      memset(out, 0, run);
+    }
+    served_ += run;
+    out += run;
+    count -= run;
+  }
 }
 
 // Decoding problems end in a null image, not in text on the standard error stream.
@@ -146,15 +431,19 @@ void WidenRgb(unsigned char* row, int width) {
   }
 }
 
-Image* Decode(PngState& state, InputStream& s) {
+Image* Decode(PngState& state, InputStream& s, Feed& feed) {
   png_structp png = state.png;
   png_infop png_info = state.info;
   if (setjmp(png_jmpbuf(png))) return 0;
-  png_set_read_fn(png, &s, ReadData);
+  png_set_read_fn(png, &feed, ReadData);
   png_read_info(png, png_info);
+  int width = png_get_image_width(png, png_info), height = png_get_image_height(png, png_info);
+  int64_t remaining = RemainingBytes(s);
+  if (remaining >= 0 && (int64_t)width * height > (remaining + 1) * kMaxPngPixelsPerByte) return 0;
   int color_type = png_get_color_type(png, png_info), bit_depth = png_get_bit_depth(png, png_info);
   bool has_transparency = png_get_valid(png, png_info, PNG_INFO_tRNS) != 0;
   bool interlaced = png_get_interlace_type(png, png_info) != PNG_INTERLACE_NONE;
+  if (!interlaced) feed.Start(png, png_info);
   Rows rows = Rows::kTransformed;
   if (!interlaced && color_type == PNG_COLOR_TYPE_PALETTE)
     rows = Rows::kPalette;
@@ -182,9 +471,6 @@ Image* Decode(PngState& state, InputStream& s) {
   ASSERT(info_ptr->color_type == PNG_COLOR_TYPE_RGBA || info_ptr->color_type == PNG_COLOR_TYPE_RGB ||
          rows == Rows::kPalette);
 
-  int width = png_get_image_width(png, png_info), height = png_get_image_height(png, png_info);
-  int64_t remaining = RemainingBytes(s);
-  if (remaining >= 0 && (int64_t)width * height > (remaining + 1) * kMaxPngPixelsPerByte) return 0;
   if (rows == Rows::kPalette) MakePaletteTable(png, png_info, has_transparency, &state.palette);
   state.image = Image::CreateUninitialized(width, height, 32);
   if (rows == Rows::kTransformed) {
@@ -212,6 +498,7 @@ Image* Decode(PngState& state, InputStream& s) {
 
 Image* LoadPng(InputStream& stream) {
   InputStream s(stream);
+  Feed feed(s);
   PngState state;
   state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, 0, QuietError, QuietWarning);
   png_structp png_ptr = state.png;
@@ -219,5 +506,5 @@ Image* LoadPng(InputStream& stream) {
   state.info = png_create_info_struct(state.png);
   png_infop info_ptr = state.info;
   ASSERT(info_ptr);
-  return Decode(state, s);
+  return Decode(state, s, feed);
 }

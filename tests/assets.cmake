@@ -28,6 +28,7 @@ tarnwick_test_program(assets_asan_tests
     ${PROJECT_SOURCE_DIR}/source/CpuFeatures.cpp
     ${PROJECT_SOURCE_DIR}/source/JpegDecoder.cpp
     ${PROJECT_SOURCE_DIR}/source/PngDecoder.cpp
+    ${PROJECT_SOURCE_DIR}/source/Adler32.cpp
   LIBS tarnwick_gamerun PNG::PNG JPEG::JPEG
   DISCOVER PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:max_allocation_size_mb=1024")
 target_include_directories(assets_asan_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/source)

@@ -31,6 +31,7 @@ tarnwick_fuzz_target(image
     ${PROJECT_SOURCE_DIR}/source/CpuFeatures.cpp
     ${PROJECT_SOURCE_DIR}/source/JpegDecoder.cpp
     ${PROJECT_SOURCE_DIR}/source/PngDecoder.cpp
+    ${PROJECT_SOURCE_DIR}/source/Adler32.cpp
   LIBS PNG::PNG JPEG::JPEG)
 tarnwick_fuzz_target(kvdata SOURCES ${TARNWICK_FUZZ_SUPPORT_SOURCES} LIBS Boost::boost)
 tarnwick_fuzz_target(flags SOURCES ${TARNWICK_FUZZ_SUPPORT_SOURCES} LIBS Boost::boost)
