@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #ifdef __x86_64__
@@ -44,18 +45,96 @@ struct Inflater {
 };
 thread_local Inflater tInflater;
 
+// Rows are unfiltered here, in register-carried loops (libpng's own carry each byte through
+// memory, which for Sub costs a store-to-load round trip a byte). `kBpp` is the filters' pixel
+// size in bytes, `length` a multiple of it; `prior` is the unfiltered row above (zeros above the
+// first).
+enum Filter { kNone, kSub, kUp, kAverage, kPaeth, kFilters };
+
+inline unsigned char PaethPredictor(int a, int b, int c) {
+  int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+  return (unsigned char)(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+template <int kBpp, int kFilter>
+void UnfilterCarried(unsigned char* row, const unsigned char* prior, size_t length) {
+  unsigned char left[kBpp] = {0}, upper_left[kBpp] = {0};
+  for (size_t x = 0; x < length; x += kBpp) {
+#pragma GCC unroll 8
+    for (int c = 0; c < kBpp; c++) {
+      unsigned char predicted = kFilter == kSub       ? left[c]
+                                : kFilter == kAverage ? (unsigned char)((left[c] + prior[x + c]) >> 1)
+                                                      : PaethPredictor(left[c], prior[x + c], upper_left[c]);
+      left[c] = row[x + c] = (unsigned char)(row[x + c] + predicted);
+      upper_left[c] = prior[x + c];
+    }
+  }
+}
+
+template <int kBpp>
+void UnfilterCarried(int filter, unsigned char* row, const unsigned char* prior, size_t length) {
+  if (filter == kSub) UnfilterCarried<kBpp, kSub>(row, prior, length);
+  else if (filter == kAverage) UnfilterCarried<kBpp, kAverage>(row, prior, length);
+  else UnfilterCarried<kBpp, kPaeth>(row, prior, length);
+}
+
+#ifdef __x86_64__
+// Sub on 4-byte pixels: each 16 bytes summed in two shifted adds, plus the pixel before them.
+void UnfilterSub4(unsigned char* row, size_t length) {
+  __m128i carry = _mm_setzero_si128();
+  size_t x = 0;
+  for (; x + 16 <= length; x += 16) {
+    __m128i v = _mm_loadu_si128((const __m128i*)(row + x));
+    v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
+    v = _mm_add_epi8(v, _mm_slli_si128(v, 8));
+    v = _mm_add_epi8(v, carry);
+    _mm_storeu_si128((__m128i*)(row + x), v);
+    carry = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3));
+  }
+  for (; x < length; x++) row[x] = (unsigned char)(row[x] + (x >= 4 ? row[x - 4] : 0));
+}
+#endif
+
+void UnfilterUp(unsigned char* row, const unsigned char* prior, size_t length) {
+  size_t x = 0;
+#ifdef __x86_64__
+  for (; x + 16 <= length; x += 16)
+    _mm_storeu_si128((__m128i*)(row + x), _mm_add_epi8(_mm_loadu_si128((const __m128i*)(row + x)),
+                                                       _mm_loadu_si128((const __m128i*)(prior + x))));
+#endif
+  for (; x < length; x++) row[x] = (unsigned char)(row[x] + prior[x]);
+}
+
+void Unfilter(int filter, int bpp, unsigned char* row, const unsigned char* prior, size_t length) {
+  if (filter == kNone) return;
+  if (filter == kUp) return UnfilterUp(row, prior, length);
+#ifdef __x86_64__
+  if (filter == kSub && bpp == 4) return UnfilterSub4(row, length);
+#endif
+  switch (bpp) {
+    case 1: return UnfilterCarried<1>(filter, row, prior, length);
+    case 2: return UnfilterCarried<2>(filter, row, prior, length);
+    case 3: return UnfilterCarried<3>(filter, row, prior, length);
+    case 4: return UnfilterCarried<4>(filter, row, prior, length);
+    case 6: return UnfilterCarried<6>(filter, row, prior, length);
+    default: return UnfilterCarried<8>(filter, row, prior, length);
+  }
+}
+
 // libpng gives zlib room for one row per inflate call, and zlib only decodes its fast way while
-// 258 bytes of room are left: a small picture inflated symbol by symbol, and every byte went
-// through a byte-at-a-time Adler-32. So the image data of a picture without interlacing is
-// inflated here, straight into libpng's read buffer, and reaches libpng as stored deflate blocks,
-// which it inflates by copying; its unfiltering and transformations stay as they were.
+// 258 bytes of room are left, so a small picture inflated symbol by symbol; every byte then went
+// through a byte-at-a-time Adler-32 and libpng's byte-at-a-time unfiltering. So the image data of
+// a picture without interlacing is inflated and unfiltered here, about 64 KiB of rows at a time,
+// and reaches libpng as stored deflate blocks of rows that need no unfiltering: libpng inflates
+// them by copying, and its transformations and row handling stay as they were.
 //
 // Whether a file decodes stays exactly libpng's: the file is read as libpng reads it (pieces of
 // an IDAT of at most PNG_IDAT_READ_SIZE bytes, each chunk's CRC checked when moving past it, the
 // same errors for a missing or foreign chunk) and zlib gets the pieces at the same points of its
-// output, with the Adler-32 compared when the stream's end is read. Two things of libpng's own
+// output, with the Adler-32 compared when the stream's end is read. Three things of libpng's own
 // reading are reproduced: at the start of a row it reads the next piece whenever zlib has used up
-// the last one, even when the rest of the picture needs no more data; and one call a row keeps
+// the last one, even when the rest of the picture needs no more data; after the last row it looks
+// for the stream's end and reads the rest of the chunk with its CRC; and one call a row keeps
 // matches from reaching past a window smaller than 32 KiB, so such a stream is left to libpng
 // unless the window holds the whole picture.
 class Feed {
@@ -79,12 +158,19 @@ class Feed {
 
  private:
   static const uint32_t kStoredBlock = 65535;
+  // Deflate with the smallest window, 256 bytes: stored blocks never look back, and zlib copies
+  // the end of every call's output into its window.
+  static constexpr unsigned char kStreamHeader[2] = {0x08, 0x1D};
 
   // The file's side.
   void ReadPiece(png_structp png);
   void Inflate(png_structp png, unsigned char* out, size_t count);
   int Step(png_structp png);
   void EndOfPicture(png_structp png);
+
+  // The rows, inflated and unfiltered a batch at a time.
+  void NextBatch(png_structp png);
+  void CopyRows(png_structp png, uint64_t at, unsigned char* out, size_t count);
 
   // libpng's side: a zlib header, stored blocks (each a 5-byte header and up to kStoredBlock
   // bytes) and an Adler-32 that is not checked.
@@ -104,6 +190,13 @@ class Feed {
   uint64_t used_up_at_ = 0;
   unsigned char trailer_[4] = {0};  // the last four bytes zlib took
   uint64_t row_bytes_ = 0, size_ = 0, produced_ = 0;
+  int pixel_bytes_ = 1;
+  // Rows from `batch_start_` on, each with its filter byte (set to none once unfiltered), and
+  // the row before them.
+  std::unique_ptr<unsigned char[]> batch_;
+  size_t batch_size_ = 0, batch_capacity_ = 0;
+  std::vector<unsigned char> prior_;
+  uint64_t batch_start_ = 0;
   uint32_t adler_ = 1;
   uint32_t first_length_ = 0;  // the first IDAT's length, which libpng has already read
   uint64_t zlib_size_ = 0, served_ = 0;
@@ -115,7 +208,9 @@ void ReadData(png_structp png, png_bytep data, png_size_t length) {
 
 bool Feed::Start(png_structp png, png_infop info) {
   if (memcmp(header_ + 4, "IDAT", 4) != 0) return false;
-  row_bytes_ = ((uint64_t)png_get_image_width(png, info) * png_get_channels(png, info) * png_get_bit_depth(png, info) + 7) / 8 + 1;
+  int pixel_bits = png_get_channels(png, info) * png_get_bit_depth(png, info);
+  pixel_bytes_ = (pixel_bits + 7) / 8;
+  row_bytes_ = ((uint64_t)png_get_image_width(png, info) * pixel_bits + 7) / 8 + 1;
   size_ = row_bytes_ * png_get_image_height(png, info);
   first_length_ = BigEndian32(header_);
   unsigned char method = 0;
@@ -133,6 +228,7 @@ bool Feed::Start(png_structp png, png_infop info) {
   chunk_left_ = first_length_;
   chunk_crc_ = crc32(0, (const Bytef*)"IDAT", 4);
   zlib_size_ = 2 + 5 * ((size_ + kStoredBlock - 1) / kStoredBlock) + size_ + 4;
+  prior_.assign(row_bytes_, 0);
   return true;
 }
 
@@ -252,11 +348,44 @@ void Feed::EndOfPicture(png_structp png) {
   if (BigEndian32(crc) != chunk_crc_) png_error(png, "CRC error");
 }
 
+// Whole rows, about 64 KiB of them, so that zlib writes its fast way.
+void Feed::NextBatch(png_structp png) {
+  const uint64_t kBatch = 1 << 16;
+  uint64_t rows = std::max<uint64_t>(1, kBatch / row_bytes_);
+  batch_start_ = produced_;
+  batch_size_ = std::min(rows * row_bytes_, size_ - produced_);
+  if (batch_size_ > batch_capacity_) {
+    batch_.reset(new unsigned char[batch_size_]);
+    batch_capacity_ = batch_size_;
+  }
+  Inflate(png, batch_.get(), batch_size_);
+  const unsigned char* prior = prior_.data() + 1;
+  for (size_t at = 0; at < batch_size_; at += row_bytes_) {
+    unsigned char* row = &batch_[at];
+    if (row[0] >= kFilters) png_error(png, "bad adaptive filter value");
+    Unfilter(row[0], pixel_bytes_, row + 1, prior, row_bytes_ - 1);
+    row[0] = kNone;
+    prior = row + 1;
+  }
+  memcpy(prior_.data() + 1, prior, row_bytes_ - 1);
+}
+
+void Feed::CopyRows(png_structp png, uint64_t at, unsigned char* out, size_t count) {
+  while (count > 0) {
+    if (at >= batch_start_ + batch_size_) NextBatch(png);
+    size_t run = std::min<uint64_t>(count, batch_start_ + batch_size_ - at);
+    memcpy(out, &batch_[at - batch_start_], run);
+    at += run;
+    out += run;
+    count -= run;
+  }
+}
+
 void Feed::CopyZlib(png_structp png, size_t at, unsigned char* out, size_t count) {
   while (count > 0) {
     size_t run = 1;
     if (at < 2) {
-      *out = at == 0 ? 0x78 : 0x01;
+      *out = at == 0 ? kStreamHeader[0] : kStreamHeader[1];
     } else if (at >= zlib_size_ - 4) {
       *out = 0;
     } else {
@@ -269,7 +398,7 @@ void Feed::CopyZlib(png_structp png, size_t at, unsigned char* out, size_t count
         *out = header[offset];
       } else {
         run = std::min(count, length - (offset - 5));
-        Inflate(png, out, run);
+        CopyRows(png, start + offset - 5, out, run);
       }
     }
     at += run;
@@ -436,6 +565,11 @@ Image* Decode(PngState& state, InputStream& s, Feed& feed) {
   png_infop png_info = state.info;
   if (setjmp(png_jmpbuf(png))) return 0;
   png_set_read_fn(png, &feed, ReadData);
+  // Chunks that say nothing about the pixels as they are decoded here are skipped unread (their
+  // CRCs are still checked): libpng's handlers for colour spaces and text are a good part of a
+  // small picture's decode.
+  static const png_byte kUnused[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnused, (int)(sizeof kUnused / 5));
   png_read_info(png, png_info);
   int width = png_get_image_width(png, png_info), height = png_get_image_height(png, png_info);
   int64_t remaining = RemainingBytes(s);

@@ -13,11 +13,13 @@ target_include_directories(assets_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(assets_tests PRIVATE TARNWICK_IMAGE_TOOL="$<TARGET_FILE:tarnwick-image>")
 add_dependencies(assets_tests tarnwick-image)
 
-# Hostile inputs run against the decoders built with AddressSanitizer, so that a read or write
-# outside any buffer fails the test instead of passing unnoticed.
+# Hostile inputs and the PNG decoder's own cases run against the decoders built with
+# AddressSanitizer, so that a read or write outside any buffer fails the test instead of passing
+# unnoticed.
 tarnwick_test_program(assets_asan_tests
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/ImageHostile_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/PngDecoder_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ImageFixtures.cpp
     ${PROJECT_SOURCE_DIR}/source/Base.cpp
     ${PROJECT_SOURCE_DIR}/source/InputStream.cpp
