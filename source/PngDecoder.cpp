@@ -217,6 +217,9 @@ bool Feed::Start(png_structp png, png_infop info) {
   if (first_length_ == 0 || stream_.PeekValues<unsigned char>(0, 1, &method) != 1) return false;
   int window_log = (method >> 4) + 8;
   if (window_log != 15 && ((uint64_t)1 << window_log) < size_) return false;
+  // The made-up stream's second IDAT must have a length libpng takes.
+  zlib_size_ = 2 + 5 * ((size_ + kStoredBlock - 1) / kStoredBlock) + size_ + 4;
+  if (zlib_size_ > (uint64_t)first_length_ + 0x7FFFFFFF) return false;
   z_stream* z = tInflater.Start();
   if (!z || inflateValidate(z, 0) != Z_OK || png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON) == PNG_OPTION_INVALID)
     return false;
@@ -227,7 +230,6 @@ bool Feed::Start(png_structp png, png_infop info) {
   z_->avail_in = 0;
   chunk_left_ = first_length_;
   chunk_crc_ = crc32(0, (const Bytef*)"IDAT", 4);
-  zlib_size_ = 2 + 5 * ((size_ + kStoredBlock - 1) / kStoredBlock) + size_ + 4;
   prior_.assign(row_bytes_, 0);
   return true;
 }
