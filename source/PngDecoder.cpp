@@ -1,4 +1,5 @@
-// The PNG decoder: libpng's 1.2-era reading interface, every picture expanded to 8-bit RGBA.
+// The PNG decoder: libpng's 1.2-era reading interface, every picture expanded to 8-bit RGBA; the
+// image data of pictures without interlacing is inflated and unfiltered here, ahead of libpng.
 #include <png.h>
 #include <zlib.h>
 
@@ -43,7 +44,7 @@ struct Inflater {
     return &stream;
   }
 };
-thread_local Inflater tInflater;
+thread_local Inflater gInflater;
 
 // Rows are unfiltered here, in register-carried loops (libpng's own carry each byte through
 // memory, which for Sub costs a store-to-load round trip a byte). `kBpp` is the filters' pixel
@@ -220,7 +221,7 @@ bool Feed::Start(png_structp png, png_infop info) {
   // The made-up stream's second IDAT must have a length libpng takes.
   zlib_size_ = 2 + 5 * ((size_ + kStoredBlock - 1) / kStoredBlock) + size_ + 4;
   if (zlib_size_ > (uint64_t)first_length_ + 0x7FFFFFFF) return false;
-  z_stream* z = tInflater.Start();
+  z_stream* z = gInflater.Start();
   if (!z || inflateValidate(z, 0) != Z_OK || png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON) == PNG_OPTION_INVALID)
     return false;
   // libpng reads a made-up stream from here: its CRCs are not checked, the file's are here.
