@@ -175,7 +175,7 @@ class Feed {
 
   // libpng's side: a zlib header, stored blocks (each a 5-byte header and up to kStoredBlock
   // bytes) and an Adler-32 that is not checked.
-  void CopyZlib(png_structp png, size_t at, unsigned char* out, size_t count);
+  void CopyZlib(png_structp png, uint64_t at, unsigned char* out, size_t count);
   void Serve(png_structp png, unsigned char* out, size_t count);
 
   InputStream& stream_;
@@ -384,7 +384,7 @@ void Feed::CopyRows(png_structp png, uint64_t at, unsigned char* out, size_t cou
   }
 }
 
-void Feed::CopyZlib(png_structp png, size_t at, unsigned char* out, size_t count) {
+void Feed::CopyZlib(png_structp png, uint64_t at, unsigned char* out, size_t count) {
   while (count > 0) {
     size_t run = 1;
     if (at < 2) {
