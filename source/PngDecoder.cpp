@@ -154,8 +154,9 @@ class Feed {
     if (length == 8) memcpy(header_, data, 8);
   }
 
-  // Called after png_read_info, at the first IDAT's data; returns whether libpng reads through here.
-  bool Start(png_structp png, png_infop info);
+  // Called after png_read_info, at the first IDAT's data: from here libpng reads through the
+  // feed, unless the picture's data is left to libpng itself.
+  void Start(png_structp png, png_infop info);
 
  private:
   static const uint32_t kStoredBlock = 65535;
@@ -207,23 +208,23 @@ void ReadData(png_structp png, png_bytep data, png_size_t length) {
   ((Feed*)png_get_io_ptr(png))->Read(png, data, length);
 }
 
-bool Feed::Start(png_structp png, png_infop info) {
-  if (memcmp(header_ + 4, "IDAT", 4) != 0) return false;
+void Feed::Start(png_structp png, png_infop info) {
+  if (memcmp(header_ + 4, "IDAT", 4) != 0) return;
   int pixel_bits = png_get_channels(png, info) * png_get_bit_depth(png, info);
   pixel_bytes_ = (pixel_bits + 7) / 8;
   row_bytes_ = ((uint64_t)png_get_image_width(png, info) * pixel_bits + 7) / 8 + 1;
   size_ = row_bytes_ * png_get_image_height(png, info);
   first_length_ = BigEndian32(header_);
   unsigned char method = 0;
-  if (first_length_ == 0 || stream_.PeekValues<unsigned char>(0, 1, &method) != 1) return false;
+  if (first_length_ == 0 || stream_.PeekValues<unsigned char>(0, 1, &method) != 1) return;
   int window_log = (method >> 4) + 8;
-  if (window_log != 15 && ((uint64_t)1 << window_log) < size_) return false;
+  if (window_log != 15 && ((uint64_t)1 << window_log) < size_) return;
   // The made-up stream's second IDAT must have a length libpng takes.
   zlib_size_ = 2 + 5 * ((size_ + kStoredBlock - 1) / kStoredBlock) + size_ + 4;
-  if (zlib_size_ > (uint64_t)first_length_ + 0x7FFFFFFF) return false;
+  if (zlib_size_ > (uint64_t)first_length_ + 0x7FFFFFFF) return;
   z_stream* z = gInflater.Start();
   if (!z || inflateValidate(z, 0) != Z_OK || png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON) == PNG_OPTION_INVALID)
-    return false;
+    return;
   // libpng reads a made-up stream from here: its CRCs are not checked, the file's are here.
   png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_NO_CHANGE);
   z_ = z;
@@ -232,7 +233,6 @@ bool Feed::Start(png_structp png, png_infop info) {
   chunk_left_ = first_length_;
   chunk_crc_ = crc32(0, (const Bytef*)"IDAT", 4);
   prior_.assign(row_bytes_, 0);
-  return true;
 }
 
 // The next piece, as png_read_IDAT_data reads it.
