@@ -1,15 +1,20 @@
-// Colours, textures, display lists, the context-loss registry and the drawing routines.
+// Colours, textures, display lists, the context-loss registry, the frame fence and the drawing
+// routines.
 #include "OpenGl.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "Base.h"
 #include "Image.h"
 #include "InputStream.h"
+#include "Os.h"
 
 const Color kWhite(1, 1, 1), kBlack(0, 0, 0), kRed(1, 0, 0), kGreen(0, 1, 0), kBlue(0, 0, 1), kYellow(1, 1, 0),
     kMagenta(1, 0, 1), kCyan(0, 1, 1);
@@ -177,6 +182,52 @@ void GlShutDownAll() {
   for (Texture* texture : Textures()) texture->GlShutDown();
   for (DisplayList* list : Lists()) list->GlShutDown();
   for (DisplayLists* block : Blocks()) block->GlShutDown();
+}
+
+namespace {
+
+bool ContextHasFences() {
+  const char* version = (const char*)glGetString(GL_VERSION);
+  int major = 0, minor = 0;
+  if (version && sscanf(version, "%d.%d", &major, &minor) == 2 && (major > 3 || (major == 3 && minor >= 2)))
+    return true;
+  const char* extensions = (const char*)glGetString(GL_EXTENSIONS);
+  if (!extensions) return false;
+  // A whole word of the space-separated list, not the start of a longer name.
+  const char* name = "GL_ARB_sync";
+  size_t length = strlen(name);
+  for (const char* at = strstr(extensions, name); at; at = strstr(at + 1, name))
+    if ((at == extensions || at[-1] == ' ') && (at[length] == ' ' || at[length] == 0)) return true;
+  return false;
+}
+
+}  // namespace
+
+void FrameFence::GlInit() {
+  pending_ = nullptr;
+  bool has_fences = ContextHasFences();
+  fence_sync_ = has_fences ? Os::GetGlFunction("glFenceSync") : nullptr;
+  client_wait_sync_ = has_fences ? Os::GetGlFunction("glClientWaitSync") : nullptr;
+  delete_sync_ = has_fences ? Os::GetGlFunction("glDeleteSync") : nullptr;
+  if (!client_wait_sync_ || !delete_sync_) fence_sync_ = nullptr;
+}
+
+void FrameFence::GlShutDown() {
+  if (pending_) ((PFNGLDELETESYNCPROC)delete_sync_)((GLsync)pending_);
+  pending_ = nullptr;
+  fence_sync_ = nullptr;
+}
+
+void FrameFence::Pass() {
+  if (!fence_sync_) return;
+  GLsync fence = ((PFNGLFENCESYNCPROC)fence_sync_)(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  if (pending_) {
+    // The frame after the pending fence was flushed, so the wait needs no flush of its own; a
+    // driver stuck for a second does not hold the game's step for longer.
+    ((PFNGLCLIENTWAITSYNCPROC)client_wait_sync_)((GLsync)pending_, 0, 1000000000);
+    ((PFNGLDELETESYNCPROC)delete_sync_)((GLsync)pending_);
+  }
+  pending_ = fence;
 }
 
 void SetColor(const Color& color) { glColor4fv(color.GetData()); }

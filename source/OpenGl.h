@@ -1,6 +1,6 @@
 // Colours, textures made from images, display lists compiled once and replayed, the registry
-// that lets all of them outlive the window's OpenGL context, and the small drawing routines
-// every frame uses. Coordinates are inclusive window pixels with the origin at the top-left.
+// that lets all of them outlive the window's OpenGL context, the fence that keeps the game a
+// frame ahead of the driver at most, and the small drawing routines every frame uses. Coordinates are inclusive window pixels with the origin at the top-left.
 #ifndef TARNWICK_OPENGL_H
 #define TARNWICK_OPENGL_H
 
@@ -95,6 +95,28 @@ class DisplayLists {
 // Between the two, textures made are uploaded at once.
 void GlInitAllTextures();
 void GlShutDownAll();
+
+// Keeps the game at most one frame ahead of the driver. Neither a swap without vertical sync nor
+// one of an off-screen surface waits for the driver, so a software rasteriser slower than the
+// game queues frame after frame; once its queue is full it makes each new batch wait for a
+// given old one, and building the next frame no longer overlaps drawing this one. A context
+// without fences (before OpenGL 3.2 and without ARB_sync) is left as it was.
+class FrameFence {
+ public:
+  FrameFence() : pending_(nullptr), fence_sync_(nullptr), client_wait_sync_(nullptr), delete_sync_(nullptr) {}
+  // After a context is made current.
+  void GlInit();
+  // Before the context goes: forgets the frame without waiting.
+  void GlShutDown();
+  // After a frame's last drawing was flushed: waits until the frame before it has been drawn.
+  void Pass();
+
+ private:
+  void* pending_;
+  void* fence_sync_;
+  void* client_wait_sync_;
+  void* delete_sync_;
+};
 
 void SetColor(const Color& color);
 void BindTexture(const Texture* texture);

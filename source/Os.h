@@ -74,6 +74,9 @@ bool IsCloseRequested(OsWindowData* data);
 // Swap interval 1 or 0 where the driver allows it.
 void SetVSync(OsWindowData* data, bool vsync);
 void SwapBuffers(OsWindowData* data);
+// The current context's entry point of an OpenGL function beyond OpenGL 1.1, or null; whether
+// the context offers the function is for the caller to learn (its version or extensions).
+void* GetGlFunction(const char* name);
 
 // Every input record queued since the last call, oldest first, then a state record (kNoKey,
 // the current time, cursor and lock states).

@@ -549,6 +549,8 @@ void Os::SetVSync(OsWindowData* data, bool vsync) { SDL_GL_SetSwapInterval(vsync
 
 void Os::SwapBuffers(OsWindowData* data) { SDL_GL_SwapWindow(data->window); }
 
+void* Os::GetGlFunction(const char* name) { return SDL_GL_GetProcAddress(name); }
+
 void Os::GetInputEvents(OsWindowData* data, std::vector<OsKeyEvent>* events) {
   {
     std::lock_guard<std::mutex> lock(data->polling_lock);

@@ -105,6 +105,7 @@ bool QuibWindow::Create(int width, int height, bool is_full_screen, const QuibWi
     height_ = height;
   }
   SetGlState();
+  frame_fence_.GlInit();
   GlInitAllTextures();
   // The swap interval belongs to the context, so a new context needs it passed again.
   vsync_applied_ = false;
@@ -141,6 +142,7 @@ void QuibWindow::SetGlState() {
 void QuibWindow::Destroy() {
   if (!os_data_) return;
   // Textures and display lists keep their data for the next Create.
+  frame_fence_.GlShutDown();
   GlShutDownAll();
   Os::DestroyWindow(os_data_);
   os_data_ = 0;
@@ -220,6 +222,8 @@ int QuibWindow::Think(int dt) {
   // the flush a software renderer queues every frame's drawing until the context goes, and the
   // game's exit waits for all of them.
   glFlush();
+  // Waiting for the driver is not the swap's wait for the retrace that the hub's pacing counts.
+  frame_fence_.Pass();
   int before = Os::GetTime();
   Os::SwapBuffers(os_data_);
   return Os::GetTime() - before;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Key.h"
+#include "OpenGl.h"
 #include "QuibFrameBase.h"
 
 struct OsWindowData;
@@ -150,6 +151,7 @@ class QuibWindow {
   Input* input_;
   bool keep_last_frame_;
   Image* last_frame_;
+  FrameFence frame_fence_;
 };
 
 #endif

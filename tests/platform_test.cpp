@@ -162,6 +162,24 @@ TEST(Window, CreateRecreateAndFailedRecreation) {
   EXPECT_FALSE(window()->IsCreated());
 }
 
+// Each frame step leaves a fence behind for the next one to wait on; a fence of a context
+// that is gone must be neither waited on nor deleted in the next one.
+TEST(Window, FrameStepsAcrossNewContextsRaiseNoOpenGlError) {
+  StartSystem();
+  QuibWindowSettings settings;
+  ASSERT_TRUE(window()->Create(256, 128, false, settings));
+  for (int i = 0; i < 3; i++) system()->Think();
+  EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+  settings.stencil_bits = 8;
+  ASSERT_TRUE(window()->Create(256, 128, false, settings));
+  for (int i = 0; i < 3; i++) system()->Think();
+  EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << "after a new context";
+  window()->Destroy();
+  ASSERT_TRUE(window()->Create(256, 128, false, settings));
+  for (int i = 0; i < 3; i++) system()->Think();
+  EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << "after the window came back";
+}
+
 TEST(Window, ProjectionMapsPixelsFromTheTopLeft) {
   StartSystem();
   ASSERT_TRUE(window()->Create(256, 128, false, QuibWindowSettings()));
