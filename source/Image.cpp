@@ -54,7 +54,8 @@ void Image::PadEdges() {
       memcpy(row + used, row + used - pixel_size, pixel_size);
       used += pixel_size;
     }
-    memset(row + used, 0, row_size - used);
+    // Most pictures fill their rows: no call for nothing on each of them.
+    if (used < row_size) memset(row + used, 0, row_size - used);
   }
   int first_clear = rows;
   if (rows > 0 && rows < internal_height_) {
