@@ -45,6 +45,7 @@ Image* Image::CreateUninitialized(int width, int height, int bpp) {
 }
 
 void Image::PadEdges() {
+  if (width_ == internal_width_ && height_ == internal_height_) return;  // no edge to pad
   size_t pixel_size = bpp_ / 8, row_size = (size_t)internal_width_ * pixel_size;
   int rows = std::max(height_, 0), columns = std::max(width_, 0);
   for (int y = 0; y < rows; y++) {
