@@ -1,6 +1,7 @@
 // Colours, textures made from images, display lists compiled once and replayed, the registry
 // that lets all of them outlive the window's OpenGL context, the fence that keeps the game a
-// frame ahead of the driver at most, and the small drawing routines every frame uses. Coordinates are inclusive window pixels with the origin at the top-left.
+// frame ahead of the driver at most, and the small drawing routines every frame uses.
+// Coordinates are inclusive window pixels with the origin at the top-left.
 #ifndef TARNWICK_OPENGL_H
 #define TARNWICK_OPENGL_H
 
