@@ -204,7 +204,6 @@ bool ContextHasFences() {
 }  // namespace
 
 void FrameFence::GlInit() {
-  pending_ = nullptr;
   bool has_fences = ContextHasFences();
   fence_sync_ = has_fences ? Os::GetGlFunction("glFenceSync") : nullptr;
   client_wait_sync_ = has_fences ? Os::GetGlFunction("glClientWaitSync") : nullptr;
