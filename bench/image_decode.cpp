@@ -1,5 +1,5 @@
 // Decode throughput of our image decoders against stb_image on the same files in the same run,
-// and the time to build a font atlas. Run by hand:
+// and the time to load a font and build its atlas for one size. Run by hand:
 //   cmake --build build --target bench_images && build/bench_images [rounds] [format filter]
 // Two kinds of picture at 64², 512² and 2048²:
 // - "photo": an ImageMagick plasma fractal (smooth areas and fine detail, like painted or photographed
@@ -9,6 +9,8 @@
 // Ours and stb alternate in every round, each decoding the file for about 20 ms of processor
 // time (the thread's, not the wall clock's); the figures are the medians over the rounds, the
 // ratio the median of the rounds' ratios (stb time / our time, above 1 when we are faster).
+// Under every PNG without interlacing, the least a decoder that reads its rows through libpng and
+// inflates with zlib can take for it (see PngFloor).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,9 @@
 #include <string>
 #include <ctime>
 #include <vector>
+
+#include <png.h>
+#include <zlib.h>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
@@ -88,6 +93,117 @@ Timing Compare(A& ours, B& stb, int rounds) {
   }
   return {Median(ours_times), Median(stb_times), Median(ratios)};
 }
+
+// The two parts of a PNG decode that stay whatever a decoder reading its rows through libpng does
+// around them: libpng reading the picture row by row, and zlib inflating its image data. The first
+// is timed on the same picture rewritten with only its header, palette and transparency chunks and
+// its rows stored as they are after unfiltering (deflate's blocks without compression, filter
+// none, the smallest window), read with no transformations; the second is one inflate call over
+// the file's image data. Neither checks a CRC or an Adler-32. Unfiltering, widening to RGBA, the
+// file's other chunks and the checks come on top of their sum.
+struct PngFloor {
+  std::string stored_file, image_data;
+  size_t raw_size = 0;
+
+  struct Memory {
+    const unsigned char* at;
+    size_t left;
+  };
+  static void ReadMemory(png_structp png, png_bytep data, png_size_t length) {
+    Memory* memory = (Memory*)png_get_io_ptr(png);
+    if (length > memory->left) png_error(png, "unexpected EOF");
+    memcpy(data, memory->at, length);
+    memory->at += length;
+    memory->left -= length;
+  }
+  static void Quiet(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+  static void QuietWarning(png_structp, png_const_charp) {}
+  static void Append32(std::string& bytes, uint32_t value) {
+    bytes += {(char)(value >> 24), (char)(value >> 16), (char)(value >> 8), (char)value};
+  }
+  static void AppendChunk(std::string& file, const std::string& type, const std::string& data) {
+    std::string body = type + data;
+    Append32(file, (uint32_t)data.size());
+    file += body;
+    Append32(file, crc32(0, (const Bytef*)body.data(), (uInt)body.size()));
+  }
+
+  // libpng's rows of a file without interlacing, each after a filter byte of none (empty for an
+  // interlaced file or an error); `checked` false reads them with no CRC or Adler-32 checked.
+  static std::string Rows(const std::string& file, bool checked) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, 0, Quiet, QuietWarning);
+    png_infop info = png_create_info_struct(png);
+    Memory memory{(const unsigned char*)file.data(), file.size()};
+    // Both buffers outlive libpng's jump.
+    std::string rows;
+    std::vector<unsigned char> row;
+    if (setjmp(png_jmpbuf(png))) {
+      png_destroy_read_struct(&png, &info, 0);
+      return std::string();
+    }
+    png_set_read_fn(png, &memory, ReadMemory);
+    if (!checked) {
+      png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+      png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+    }
+    png_read_info(png, info);
+    if (png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
+      row.resize(png_get_rowbytes(png, info));
+      for (png_uint_32 y = 0, height = png_get_image_height(png, info); y < height; y++) {
+        png_read_row(png, row.data(), 0);
+        if (!checked) continue;
+        rows += '\0';
+        rows.append((const char*)row.data(), row.size());
+      }
+    }
+    png_destroy_read_struct(&png, &info, 0);
+    return rows;
+  }
+
+  bool Prepare(const std::string& file) {
+    std::string raw = Rows(file, true);
+    if (raw.empty()) return false;
+    raw_size = raw.size();
+    std::string stream = {0x08, 0x1D};
+    for (size_t at = 0; at < raw.size(); at += 65535) {
+      size_t length = std::min<size_t>(65535, raw.size() - at);
+      stream += {(char)(at + length == raw.size()), (char)length, (char)(length >> 8), (char)~length,
+                 (char)(~length >> 8)};
+      stream.append(raw, at, length);
+    }
+    Append32(stream, adler32(1, (const Bytef*)raw.data(), (uInt)raw.size()));
+    stored_file = file.substr(0, 8);
+    for (size_t at = 8; at + 12 <= file.size();) {
+      const unsigned char* p = (const unsigned char*)&file[at];
+      size_t length = (uint32_t)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3];
+      std::string type = file.substr(at + 4, 4), data = file.substr(at + 8, length);
+      if (type == "IDAT") image_data += data;
+      else if (type == "IHDR" || type == "PLTE" || type == "tRNS") AppendChunk(stored_file, type, data);
+      at += 12 + length;
+    }
+    AppendChunk(stored_file, "IDAT", stream);
+    AppendChunk(stored_file, "IEND", "");
+    return true;
+  }
+
+  void ReadRows() { Rows(stored_file, false); }
+
+  // One call, into a buffer that holds every row, as a decoder would inflate a small picture.
+  void Inflate() {
+    static thread_local z_stream stream;
+    static thread_local bool started = inflateInit(&stream) == Z_OK;
+    static thread_local std::vector<unsigned char> out;
+    out.resize(raw_size);
+    if (!started) return;
+    inflateReset(&stream);
+    inflateValidate(&stream, 0);
+    stream.next_in = (Bytef*)image_data.data();
+    stream.avail_in = (uInt)image_data.size();
+    stream.next_out = out.data();
+    stream.avail_out = (uInt)out.size();
+    inflate(&stream, Z_FINISH);
+  }
+};
 
 // A sprite sheet in RGBA: per 32-pixel cell a flat-coloured disc or diamond with a dark outline
 // and a light highlight, colours varying from cell to cell, the ground fully transparent.
@@ -211,22 +327,36 @@ int main(int argc, char** argv) {
         double megapixels = size * (double)size / 1e6;
         printf("%-8s %-12s %6d %10.1f %10.1f %7.2f %9zu\n", kind, format->name, size, megapixels / t.ours,
                megapixels / t.stb, t.ratio, bytes.size());
+        PngFloor floor;
+        if (strstr(format->name, "PNG") && floor.Prepare(bytes)) {
+          auto rows = [&] { floor.ReadRows(); };
+          auto inflate = [&] { floor.Inflate(); };
+          Timing read = Compare(rows, stb, rounds), inflated = Compare(inflate, stb, rounds);
+          printf("%33s%10.1f %10s %7.2f  (libpng's rows %.1f, zlib %.1f)\n", "at best ",
+                 megapixels / (read.ours + inflated.ours), "", (read.stb + inflated.stb) / 2 / (read.ours + inflated.ours),
+                 megapixels / read.ours, megapixels / inflated.ours);
+        }
         fflush(stdout);
       }
     }
   }
 
   if (*filter) return 0;
-  InputStream font_stream("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-  Font* font = Font::Load(font_stream);
-  if (font) {
+  // A font is loaded afresh for every atlas: a font keeps the renderers its holders released.
+  std::string font_bytes = ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  auto atlas = [&] {
+    InputStream stream(new MemoryInputStreamController(font_bytes.data(), (int)font_bytes.size(), false));
+    Font* font = Font::Load(stream);
+    if (!font) return;
     // 18 px: trunc(750 x 0.025), the size the start window asks for. No context exists here, so
     // this is rasterising and packing; the upload happens with the window.
-    auto atlas = [&] { font->GetRenderer(18, 0)->Release(); };
+    font->GetRenderer(18, 0)->Release();
+    delete font;
+  };
+  if (!font_bytes.empty()) {
     std::vector<double> times;
     for (int round = 0; round < rounds; round++) times.push_back(Batch(atlas, 5));
-    printf("font atlas at 18 px (DejaVuSans, 128 glyphs): %.3f ms\n", Median(times) * 1000);
-    delete font;
+    printf("font loaded and its atlas made at 18 px (DejaVuSans, 128 glyphs): %.3f ms\n", Median(times) * 1000);
   }
   return 0;
 }
