@@ -54,12 +54,16 @@ long Kilobytes(const GameResult& r, const std::string& label) {
 // game's own.
 const std::vector<std::pair<std::string, std::string>> kOneRasterThread = {{"LP_NUM_THREADS", "0"}};
 
-// On a busy machine 20 s may hold few frames: the warm-up lasts at least 50 frames as well, and
-// the measured stretch at least 150 more, 30000 objects made and dropped.
-const char kFrameMinimums[] = "WARM_UP_FRAMES, MEASURED_FRAMES = 50, 150\n";
+// Resident memory follows the heap's high-water mark, and each collection cycle finds a different
+// amount of garbage, so the mark settles only after a few hundred frames of making and dropping:
+// on a busy machine 5 s held about 100 frames, and memory then still rose by up to 5.6 MB in a
+// run without any leak. The warm-up lasts at least 300 frames as well, and the measured stretch
+// at least 150 more, 30000 objects made and dropped.
+const char kFrameMinimums[] = "WARM_UP_FRAMES, MEASURED_FRAMES = 300, 150\n";
 
 // 200 objects of `kind` made and dropped every frame, the collector running as it normally does:
-// after a warm-up of 5 s, resident memory stays within 4 MB for the next 15 s.
+// after a warm-up of 5 s (and 300 frames), resident memory stays within 4 MB up to 20 s (and 150
+// frames more).
 void ExpectFlatResidentMemory(const char* kind) {
   SCOPED_TRACE(kind);
   std::string dot = DotPng();
