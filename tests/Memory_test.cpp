@@ -30,16 +30,29 @@ const char kMakeAndDrop[] =
     "    if kb then return tonumber(kb) end\n"
     "  end\n"
     "end\n"
-    "local elapsed, frames, at5 = 0, 0, nil\n"
+    // The lowest resident memory over a window of at least 2 s and 50 frames, printed once the
+    // window is over: the GL driver takes and returns buffers of a megabyte from frame to frame,
+    // as the number of dropped objects not yet collected (and still drawn) varies.
+    "local elapsed, frames, phase, at5, low, window_start, window_frames = 0, 0, 'warm-up'\n"
+    "local function window(label)\n"
+    "  local kb = rss()\n"
+    "  if not low then low, window_start, window_frames = kb, elapsed, 0 end\n"
+    "  low, window_frames = math.min(low, kb), window_frames + 1\n"
+    "  if elapsed - window_start < 2000 or window_frames < 50 then return false end\n"
+    "  print(label .. ': ' .. low .. ' after ' .. frames .. ' frames'); low = nil\n"
+    "  return true\n"
+    "end\n"
     "function loop(ms)\n"
     "  elapsed, frames = elapsed + ms, frames + 1\n"
     "  for i = 1, 200 do make[KIND](i) end\n"
-    "  if not at5 then\n"
-    "    if elapsed >= 5000 and frames >= WARM_UP_FRAMES then\n"
-    "      at5 = frames; print('rss at 5 s: ' .. rss() .. ' after ' .. frames .. ' frames')\n"
-    "    end\n"
-    "  elseif elapsed >= 20000 and frames - at5 >= MEASURED_FRAMES then\n"
-    "    print('rss at 20 s: ' .. rss() .. ' after ' .. frames .. ' frames'); TriggerExit()\n"
+    "  if phase == 'warm-up' then\n"
+    "    if elapsed >= 5000 and frames >= WARM_UP_FRAMES then phase = 'first window' end\n"
+    "  elseif phase == 'first window' then\n"
+    "    if window('rss at 5 s') then phase, at5 = 'between', frames end\n"
+    "  elseif phase == 'between' then\n"
+    "    if elapsed >= 18000 and frames - at5 >= MEASURED_FRAMES then phase = 'last window' end\n"
+    "  elseif window('rss at 20 s') then\n"
+    "    TriggerExit()\n"
     "  end\n"
     "end\n";
 
@@ -54,16 +67,15 @@ long Kilobytes(const GameResult& r, const std::string& label) {
 // game's own.
 const std::vector<std::pair<std::string, std::string>> kOneRasterThread = {{"LP_NUM_THREADS", "0"}};
 
-// Resident memory follows the heap's high-water mark, and each collection cycle finds a different
-// amount of garbage, so the mark settles only after a few hundred frames of making and dropping:
-// on a busy machine 5 s held about 100 frames, and memory then still rose by up to 5.6 MB in a
-// run without any leak. The warm-up lasts at least 300 frames as well, and the measured stretch
-// at least 150 more, 30000 objects made and dropped.
+// The heap and the driver's buffers grow for the first few hundred frames of making and
+// dropping: on a busy machine 5 s held about 100 frames, and memory then still rose by up to
+// 5.6 MB in a run without any leak. The warm-up lasts at least 300 frames as well, and the
+// measured stretch at least 150 more, 30000 objects made and dropped.
 const char kFrameMinimums[] = "WARM_UP_FRAMES, MEASURED_FRAMES = 300, 150\n";
 
 // 200 objects of `kind` made and dropped every frame, the collector running as it normally does:
-// after a warm-up of 5 s (and 300 frames), resident memory stays within 4 MB up to 20 s (and 150
-// frames more).
+// the lowest resident memory over 2 s after a warm-up of 5 s (and 300 frames) and over the 2 s
+// up to 20 s (and at least 150 frames later) are within 4 MB.
 void ExpectFlatResidentMemory(const char* kind) {
   SCOPED_TRACE(kind);
   std::string dot = DotPng();
