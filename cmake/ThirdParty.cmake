@@ -1,13 +1,15 @@
-# Lua 5.1 and luabind, built from the pristine sources of Debian's registry with our patches
-# (lua/*.patch on Lua, lua/luabind/*.patch on luabind). Offers the targets:
+# Lua 5.1, luabind and SDL2_mixer, built from the pristine sources of Debian's registry, Lua and
+# luabind with our patches (lua/*.patch on Lua, lua/luabind/*.patch on luabind). Offers the targets:
 #   lua51         the core and standard libraries, compiled as C++ with a C-linkage API; an object
 #                 library, so that a program linking it carries (and can export) the whole API
 #   luabind       static luabind on that Lua
 #   tarnwick-lua  the stock standalone interpreter on the same core, for running Lua code by hand
+#   SDL2_mixer::SDL2_mixer-static  static SDL2_mixer, its codec libraries loaded on first use
 
 set(TARNWICK_THIRDPARTY_DIR ${PROJECT_BINARY_DIR}/thirdparty)
 set(TARNWICK_LUA_DIR ${TARNWICK_THIRDPARTY_DIR}/lua-5.1.5)
 set(TARNWICK_LUABIND_DIR ${TARNWICK_THIRDPARTY_DIR}/luabind-0.9.1+git20150823+dfsg)
+set(TARNWICK_MIXER_DIR ${TARNWICK_THIRDPARTY_DIR}/SDL2_mixer-2.6.2)
 
 # Fetch and patch at configure time; a new, removed or edited patch re-runs this.
 file(GLOB TARNWICK_THIRDPARTY_PATCHES CONFIGURE_DEPENDS
@@ -18,7 +20,7 @@ execute_process(
   COMMAND bash ${PROJECT_SOURCE_DIR}/tools/fetch-sources.sh ${TARNWICK_THIRDPARTY_DIR}
   RESULT_VARIABLE TARNWICK_FETCH_RESULT)
 if(NOT TARNWICK_FETCH_RESULT EQUAL 0)
-  message(FATAL_ERROR "fetching or patching the Lua/luabind sources failed")
+  message(FATAL_ERROR "fetching or patching the Lua, luabind or SDL2_mixer sources failed")
 endif()
 
 # --- lua51 ------------------------------------------------------------------------------------
@@ -59,3 +61,29 @@ target_include_directories(luabind SYSTEM PUBLIC
 target_compile_definitions(luabind PUBLIC LUABIND_USE_CXX11 BOOST_BIND_GLOBAL_PLACEHOLDERS)
 target_compile_options(luabind PRIVATE -w)
 target_link_libraries(luabind PUBLIC Boost::boost)
+
+# --- SDL2_mixer -------------------------------------------------------------------------------
+# The system's SDL2_mixer has its codec libraries linked in, and with them 16 shared libraries
+# that SDL2 does not need (FluidSynth's bring JACK, GLib, OpenMP, readline...), loaded and set up
+# at every start before main: 13 ms of the 83 ms to the first frame off screen. Built here with
+# the same codecs as the system's (Vorbis, FLAC, MP3 and MOD through the same libraries, Opus,
+# FluidSynth and Timidity for MIDI, WAVE, an external player), each codec library is loaded when
+# a sound first needs one: the game's Ogg Vorbis sounds load libvorbisfile, its WAVE sounds none.
+function(tarnwick_add_sdl2_mixer)
+  set(BUILD_SHARED_LIBS OFF)
+  foreach(setting
+      SDL2MIXER_INSTALL=OFF SDL2MIXER_SAMPLES=OFF SDL2MIXER_VENDORED=OFF SDL2MIXER_DEPS_SHARED=ON
+      SDL2MIXER_CMD=ON SDL2MIXER_WAVE=ON SDL2MIXER_OPUS=ON
+      SDL2MIXER_FLAC=ON SDL2MIXER_FLAC_LIBFLAC=ON SDL2MIXER_FLAC_DRFLAC=OFF
+      SDL2MIXER_MOD=ON SDL2MIXER_MOD_MODPLUG=ON SDL2MIXER_MOD_XMP=OFF
+      SDL2MIXER_MP3=ON SDL2MIXER_MP3_MPG123=ON SDL2MIXER_MP3_DRMP3=OFF
+      SDL2MIXER_MIDI=ON SDL2MIXER_MIDI_FLUIDSYNTH=ON SDL2MIXER_MIDI_TIMIDITY=ON)
+    string(REPLACE "=" ";" pair ${setting})
+    list(GET pair 0 name)
+    list(GET pair 1 value)
+    set(${name} ${value} CACHE BOOL "" FORCE)
+  endforeach()
+  set(SDL2MIXER_VORBIS VORBISFILE CACHE STRING "" FORCE)
+  add_subdirectory(${TARNWICK_MIXER_DIR} ${TARNWICK_THIRDPARTY_DIR}/SDL2_mixer-build EXCLUDE_FROM_ALL SYSTEM)
+endfunction()
+tarnwick_add_sdl2_mixer()

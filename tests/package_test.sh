@@ -16,8 +16,8 @@ deb=${debs[0]}
 [ "$(dpkg-deb -f "$deb" Package)" = tarnwick ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = 1.0 ] || fail "package version"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libsdl2-2.0-0 libfreetype6 libpng16-16 libjpeg62-turbo; do
-  [[ " $depends" == *" $lib "* || " $depends" == *" $lib," || " $depends" == *" $lib" ]] || fail "no dependency on $lib in: $depends"
+for lib in libsdl2-2.0-0 libfreetype6 libpng16-16 libjpeg62-turbo libvorbisfile3; do
+  [[ " $depends" == *" $lib "* || " $depends" == *" $lib,"* || " $depends" == *" $lib" ]] || fail "no dependency on $lib in: $depends"
 done
 
 root=$scratch/root

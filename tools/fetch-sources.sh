@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Fetches the pristine Lua 5.1 and luabind sources from Debian's registry, checks them against pinned
-# hashes, and extracts them with our patches applied.
+# Fetches the pristine Lua 5.1, luabind and SDL2_mixer sources from Debian's registry, checks them
+# against pinned hashes, and extracts them with our patches applied (to SDL2_mixer, Debian's own).
 #
 #   tools/fetch-sources.sh <output dir>
 #
 # Downloads go to $TARNWICK_SOURCE_CACHE when set (a cache shared by several build trees), else to
-# <output dir>/downloads. The trees land in <output dir>/lua-5.1.5 and <output dir>/luabind-<version>;
-# a tree is brought up to date whenever its tarball or any of its patches change, so a re-run after
-# an edit to lua/*.patch gives a tree exactly as the patches say, never one patched twice.
+# <output dir>/downloads. The trees land in <output dir>/lua-5.1.5, <output dir>/luabind-<version>
+# and <output dir>/SDL2_mixer-<version>; a tree is brought up to date whenever its tarball or any
+# of its patches change, so a re-run after an edit to lua/*.patch gives a tree exactly as the
+# patches say, never one patched twice.
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
@@ -25,6 +26,11 @@ lua_dir=lua-5.1.5
 luabind_tarball=luabind_0.9.1+git20150823+dfsg.orig.tar.xz
 luabind_sha256=4bdf84ad24774c638c3032a4b00a0fb76fe2decdc43238e61c9bb3e2b36bbde0
 luabind_dir=luabind-0.9.1+git20150823+dfsg
+mixer_tarball=libsdl2-mixer_2.6.2+dfsg.orig.tar.xz
+mixer_sha256=648d9545a92a4839b5edecc775d54608516bc8963d609a8d2193df94518ca072
+mixer_dir=SDL2_mixer-2.6.2
+mixer_debian_tarball=libsdl2-mixer_2.6.2+dfsg-2.debian.tar.xz
+mixer_debian_sha256=46b574b7567c8cc682a387f7199cca229d59e6dcfca2a2d8e608b74d4f478b3a
 
 sha_ok() { # file expected-sha256
   [ -f "$1" ] && [ "$(sha256sum "$1" | cut -d' ' -f1)" = "$2" ]
@@ -52,6 +58,8 @@ fetch() { # source-package tarball sha256
 
 fetch lua5.1 "$lua_tarball" "$lua_sha256"
 fetch luabind "$luabind_tarball" "$luabind_sha256"
+fetch libsdl2-mixer "$mixer_tarball" "$mixer_sha256"
+fetch libsdl2-mixer "$mixer_debian_tarball" "$mixer_debian_sha256"
 
 flock -u 9
 
@@ -100,3 +108,16 @@ extract() {
 
 extract "$lua_tarball" "$lua_sha256" "$lua_dir" "$repo/lua"
 extract "$luabind_tarball" "$luabind_sha256" "$luabind_dir" "$repo/lua/luabind"
+# SDL2_mixer gets Debian's own patches, as the system's library has them; applied in name order,
+# which must be their series' order.
+mixer_patches=$out/SDL2_mixer-debian-patches
+rm -rf "$mixer_patches"
+mkdir -p "$mixer_patches"
+tar -x -f "$cache/$mixer_debian_tarball" -C "$mixer_patches" --strip-components=2 debian/patches
+series=$(grep -v '^#' "$mixer_patches/series" | sed '/^$/d' | tr '\n' ' ')
+by_name=$(cd "$mixer_patches" && LC_ALL=C ls -- *.patch | tr '\n' ' ')
+if [ "$series" != "$by_name" ]; then
+  echo "fetch-sources: SDL2_mixer's patch series ($series) is not in name order ($by_name)" >&2
+  exit 1
+fi
+extract "$mixer_tarball" "$mixer_sha256" "$mixer_dir" "$mixer_patches"

@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config patch dpkg-dev ca-certificates
-  libsdl2-dev libsdl2-mixer-dev libvorbis-dev libboost-dev
+  libsdl2-dev libboost-dev
+  libvorbis-dev libopusfile-dev libflac-dev libmpg123-dev libmodplug-dev libfluidsynth-dev
   libpng-dev libjpeg62-turbo-dev libfreetype-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils
   googletest libgtest-dev
@@ -21,7 +22,7 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
-# Source packages (Lua, luabind) come from the same suite's deb-src entry.
+# Source packages (Lua, luabind, SDL2_mixer) come from the same suite's deb-src entry.
 need_src=0
 if ! grep -rqsE '^Types:.*deb-src|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
   need_src=1
