@@ -1,5 +1,6 @@
 # Lua 5.1, luabind and SDL2_mixer, built from the pristine sources of Debian's registry, Lua and
-# luabind with our patches (lua/*.patch on Lua, lua/luabind/*.patch on luabind). Offers the targets:
+# luabind with our patches (lua/*.patch on Lua, lua/luabind/*.patch on luabind), SDL2_mixer with
+# Debian's. Offers the targets:
 #   lua51         the core and standard libraries, compiled as C++ with a C-linkage API; an object
 #                 library, so that a program linking it carries (and can export) the whole API
 #   luabind       static luabind on that Lua
