@@ -33,7 +33,7 @@ const char kMakeAndDrop[] =
     // The lowest resident memory over a window of at least 2 s and 50 frames, printed once the
     // window is over: the GL driver takes and returns buffers of a megabyte from frame to frame,
     // as the number of dropped objects not yet collected (and still drawn) varies.
-    "local elapsed, frames, phase, at5, low, window_start, window_frames = 0, 0, 'warm-up'\n"
+    "local elapsed, frames, phase, first_window_end, low, window_start, window_frames = 0, 0, 'warm-up'\n"
     "local function window(label)\n"
     "  local kb = rss()\n"
     "  if not low then low, window_start, window_frames = kb, elapsed, 0 end\n"
@@ -48,9 +48,9 @@ const char kMakeAndDrop[] =
     "  if phase == 'warm-up' then\n"
     "    if elapsed >= 5000 and frames >= WARM_UP_FRAMES then phase = 'first window' end\n"
     "  elseif phase == 'first window' then\n"
-    "    if window('rss at 5 s') then phase, at5 = 'between', frames end\n"
+    "    if window('rss at 5 s') then phase, first_window_end = 'between', frames end\n"
     "  elseif phase == 'between' then\n"
-    "    if elapsed >= 18000 and frames - at5 >= MEASURED_FRAMES then phase = 'last window' end\n"
+    "    if elapsed >= 18000 and frames - first_window_end >= MEASURED_FRAMES then phase = 'last window' end\n"
     "  elseif window('rss at 20 s') then\n"
     "    TriggerExit()\n"
     "  end\n"
