@@ -27,9 +27,9 @@
 #define STBI_NO_STDIO
 #include <stb/stb_image.h>
 
-#include "Font.h"
-#include "Image.h"
-#include "InputStream.h"
+#include "assets/Image.h"
+#include "assets/InputStream.h"
+#include "gfx/Font.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include <thread>
 #include <vector>
 
-#include "Base.h"
-#include "Input.h"
-#include "Os.h"
-#include "QuibWindow.h"
-#include "System.h"
+#include "base/Base.h"
+#include "core/Input.h"
+#include "core/QuibWindow.h"
+#include "core/System.h"
+#include "platform/Os.h"
 
 namespace {
 

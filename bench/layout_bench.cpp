@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "QuibFrameBase.h"
+#include "core/QuibFrameBase.h"
 
 namespace {
 

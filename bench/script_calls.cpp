@@ -15,10 +15,10 @@
 #include <cstring>
 #include <vector>
 
-#include "ScriptErrors.h"
 #include "lauxlib.h"
 #include "lua.h"
 #include "lualib.h"
+#include "ScriptErrors.h"
 
 namespace {
 

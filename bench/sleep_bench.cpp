@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "Os.h"
+#include "platform/Os.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "Font.h"
-#include "InputStream.h"
-#include "QuibWindow.h"
-#include "System.h"
-#include "TextFrame.h"
+#include "assets/InputStream.h"
+#include "core/QuibWindow.h"
+#include "core/System.h"
+#include "frames/TextFrame.h"
+#include "gfx/Font.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <cstring>
 #include <string>
 
-#include "Base.h"
-#include "Image.h"
-#include "QuibWindow.h"
-#include "Recording.h"
-#include "System.h"
 #include "args.h"
+#include "assets/Image.h"
+#include "base/Base.h"
+#include "core/QuibWindow.h"
+#include "core/System.h"
 #include "debug_911_on.h"
+#include "platform/Recording.h"
 
 namespace {
 

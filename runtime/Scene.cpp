@@ -5,125 +5,26 @@
 
 #include <cmath>
 
-#include "InputStream.h"
-#include "OpenGl.h"
-#include "QuibWindow.h"
-#include "System.h"
+#include "assets/InputStream.h"
+#include "core/QuibWindow.h"
+#include "core/System.h"
 #include "debug.h"
+#include "gfx/OpenGl.h"
+#include "gfx/SpriteRun.h"
 
 TableauFrame* gScene = 0;
 std::map<std::string, Texture*> gTextures;
 
 namespace {
 
-// Consecutive sprites are drawn as one run: texturing, the colour and the texture's filter and
-// wrap modes are set when a run starts or changes texture rather than for every sprite, and the
-// quads of the sprites of one texture reach OpenGL as one vertex array in one draw (for every
-// kPrimitivesPerFlush of them, in a long run). Every other scene object ends the run before it
-// draws, and the scene root ends it after its last child, so outside a run texturing is off as
-// everywhere else.
-const Texture* gRunTexture = 0;
-QuadBatch gRunQuads;
-const int kSpriteMinFilter = GL_LINEAR;
-
-// Sprites magnify without smoothing and minify smoothly, so every pixel of a quad takes one of
-// two filters by its scale. When all quads of a draw are larger than their picture in both
-// directions, or all are smaller in at least one, only one filter can apply, and setting both
-// to it spares the rasteriser the choice at every pixel. A magnified quad then samples nearest
-// texels only, which never reach the transparent border (so the border is left out of the wrap)
-// and, on an opaque picture, always give alpha 1: blending would give back the texel itself.
-// Quads exactly at their picture's size in a direction are left to the rasteriser.
-enum class RunScale { kNone, kMagnified, kMinified, kMixed };
-RunScale gRunScale = RunScale::kNone;
-
-RunScale ScaleOf(int width, int height, const Texture* texture) {
-  if (width > texture->GetWidth() && height > texture->GetHeight()) return RunScale::kMagnified;
-  if (width < texture->GetWidth() || height < texture->GetHeight()) return RunScale::kMinified;
-  return RunScale::kMixed;
-}
-
-void AddToRunScale(RunScale scale) {
-  if (gRunScale == RunScale::kNone) gRunScale = scale;
-  if (gRunScale != scale) gRunScale = RunScale::kMixed;
-}
-
-void SetRepeat(int mode) {
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode);
-}
-
-void SetFilters(int magnifying, int minifying) {
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magnifying);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minifying);
-}
-
-// A software rasteriser bins everything drawn up to a flush before it draws any of it, holding
-// every binned primitive until then: a frame of a few hundred texts or circles held tens of
-// megabytes, as many as the collector had left alive that frame, and with rasteriser threads
-// several such frames at once. The scene hands its drawing over in batches of about this many
-// primitives instead (quads, glyphs or dashes, counted roughly).
-const int kPrimitivesPerFlush = 512;
-int gUnflushed = 0;
-
-void Submitted(int primitives) {
-  gUnflushed += primitives;
-  if (gUnflushed < kPrimitivesPerFlush) return;
-  glFlush();
-  gUnflushed = 0;
-}
-
-// The run's quads so far, drawn with its state and the filters their scale allows.
-void DrawRunQuads() {
-  if (gRunScale == RunScale::kNone) return;
-  bool replaces = false;
-  switch (gRunScale) {
-    case RunScale::kMagnified:
-      SetFilters(GL_NEAREST, GL_NEAREST);
-      SetRepeat(GL_CLAMP_TO_EDGE);
-      replaces = gRunTexture->IsOpaque();
-      break;
-    case RunScale::kMinified:
-      SetFilters(kSpriteMinFilter, kSpriteMinFilter);
-      SetRepeat(GL_CLAMP);
-      break;
-    default:
-      SetFilters(GL_NEAREST, kSpriteMinFilter);
-      SetRepeat(GL_CLAMP);
-  }
-  if (replaces) glDisable(GL_BLEND);
-  Submitted(gRunQuads.Draw());
-  if (replaces) glEnable(GL_BLEND);
-  gRunScale = RunScale::kNone;
-}
-
-void DrawInRun(const Texture* texture) {
-  if (texture == gRunTexture) return;
-  DrawRunQuads();
-  if (gRunTexture) {
-    SetRepeat(GL_REPEAT);
-  } else {
-    SetColor(kWhite);
-    // The picture as it is: what modulating by opaque white gives, for less work a pixel.
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-  }
-  BindTexture(texture);
-  gRunTexture = texture;
-}
-
-void EndSpriteRun() {
-  if (!gRunTexture) return;
-  DrawRunQuads();
-  SetRepeat(GL_REPEAT);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  glDisable(GL_TEXTURE_2D);
-  gRunTexture = 0;
-}
+// Every sprite of the scene draws in its runs; every other object ends the run first.
+SpriteRun gSpriteRun;
 
 }  // namespace
 
 void SceneTableau::Render() {
   TableauFrame::Render();
-  EndSpriteRun();
+  gSpriteRun.End();
 }
 
 float ScreenX(float x) { return window()->GetWidth() * (x / 750.0f); }
@@ -134,9 +35,9 @@ Fader::Fader() : Destroyable(nullptr, Color(0, 0, 0, 0)) {}
 void Fader::SetOpacity(float opacity) { SetColor(Color(0, 0, 0, opacity)); }
 
 void Fader::Render() {
-  EndSpriteRun();
+  gSpriteRun.End();
   SolidBoxFrame::Render();
-  Submitted(1);
+  gSpriteRun.Submitted(1);
 }
 
 namespace {
@@ -153,9 +54,9 @@ void Text::SetText(const std::string& text) { FancyTextFrame::SetText(kWhiteTag 
 void Text::Move(float x, float y) { gScene->SetChildPosition(GetSceneId(), x / 750.0f, y / 1000.0f); }
 
 void Text::Render() {
-  EndSpriteRun();
+  gSpriteRun.End();
   FancyTextFrame::Render();
-  Submitted((int)GetText().size());
+  gSpriteRun.Submitted((int)GetText().size());
 }
 
 void Circle::Move(float x, float y, float radius) {
@@ -165,7 +66,7 @@ void Circle::Move(float x, float y, float radius) {
 }
 
 void Circle::Render() {
-  EndSpriteRun();
+  gSpriteRun.End();
   SetColor(kWhite);
   // Pairs of vertices make the dashes; the 73rd, at 360 degrees, has no partner and draws nothing.
   glBegin(GL_LINES);
@@ -174,7 +75,7 @@ void Circle::Render() {
     glVertex2f(ScreenX((float)(x_ + sin(theta) * radius_)), ScreenY((float)(y_ + cos(theta) * radius_)));
   }
   glEnd();
-  Submitted(36);
+  gSpriteRun.Submitted(36);
 }
 
 namespace {
@@ -184,7 +85,7 @@ Texture* CachedTexture(const std::string& name) {
   if (found != gTextures.end()) return found->second;
   InputStream stream("data/" + name + ".png");
   // Every draw sets the filters it needs.
-  Texture* tex = Texture::Load(stream, GL_NEAREST, kSpriteMinFilter);
+  Texture* tex = Texture::Load(stream, GL_NEAREST, SpriteRun::kMinifyingFilter);
   gTextures[name] = tex;
   CHECK(tex, "%s", name.c_str());
   return tex;
@@ -202,16 +103,13 @@ void Sprite::Move(float x1, float y1, float x2, float y2) {
 }
 
 void Sprite::Render() {
-  DrawInRun(texture_);
   float u = (float)texture_->GetWidth() / texture_->GetInternalWidth();
   float v = (float)texture_->GetHeight() / texture_->GetInternalHeight();
   bool mirrored = x2_ < x1_;
   int x1 = (int)ScreenX(x1_), y1 = (int)ScreenY(y1_), x2 = (int)ScreenX(x2_), y2 = (int)ScreenY(y2_);
   // The quad spans both corners whichever comes first, their pixels included; only u follows
   // their order.
-  gRunQuads.Add(x1, y1, x2, y2, mirrored ? u : 0, 0, mirrored ? 0 : u, v);
-  AddToRunScale(ScaleOf(abs(x2 - x1) + 1, abs(y2 - y1) + 1, texture_));
-  if (gRunQuads.GetSize() >= kPrimitivesPerFlush) DrawRunQuads();
+  gSpriteRun.Draw(texture_, x1, y1, x2, y2, mirrored ? u : 0, 0, mirrored ? 0 : u, v);
 }
 
 void ReleaseCachedTextures() {

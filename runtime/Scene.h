@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
-#include "DecorationFrames.h"
-#include "QuibFrameBase.h"
-#include "TextFrame.h"
+#include "core/QuibFrameBase.h"
+#include "frames/DecorationFrames.h"
+#include "frames/TextFrame.h"
 
 class Texture;
 

@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "Base.h"
-#include "Input.h"
-#include "InputStream.h"
-#include "QuibWindow.h"
-#include "Scene.h"
-#include "Sound.h"
-#include "System.h"
+#include "assets/InputStream.h"
+#include "audio/Sound.h"
+#include "base/Base.h"
+#include "core/Input.h"
+#include "core/QuibWindow.h"
+#include "core/System.h"
 #include "debug.h"
 #include "lauxlib.h"
 #include "lua.h"
 #include "lualib.h"
+#include "Scene.h"
 
 namespace {
 

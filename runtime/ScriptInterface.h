@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Key.h"
+#include "platform/Key.h"
 
 struct lua_State;
 

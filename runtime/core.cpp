@@ -5,22 +5,22 @@
 
 #include <cstdio>
 
-#include "Base.h"
-#include "DefaultStyle.h"
-#include "Font.h"
-#include "InputStream.h"
-#include "QuibWindow.h"
+#include "args.h"
+#include "assets/InputStream.h"
+#include "base/Base.h"
+#include "core/QuibWindow.h"
+#include "core/System.h"
+#include "debug.h"
+#include "debug_911_on.h"
+#include "gfx/Font.h"
+#include "lauxlib.h"
+#include "lua.h"
+#include "lualib.h"
 #include "RunOptions.h"
 #include "Scene.h"
 #include "ScriptErrors.h"
 #include "ScriptInterface.h"
-#include "System.h"
-#include "args.h"
-#include "debug.h"
-#include "debug_911_on.h"
-#include "lauxlib.h"
-#include "lua.h"
-#include "lualib.h"
+#include "widgets/DefaultStyle.h"
 
 lua_State* gLua = 0;
 
@@ -54,6 +54,7 @@ void RunGame(const char* title, int width, int height, int argc, char** argv) {
   // so that --help and --version answer with nothing else.
   runStartupHooks(&argc, &argv);
   AnswerInformationFlags();
+  System::SetStyleHooks(InitDefaultFrameStyle, ClearDefaultFrameStyle);
   System::Init();
   ApplyRunOptions();
   window()->SetTitle(title);

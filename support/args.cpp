@@ -8,7 +8,7 @@
 #include <fstream>
 #include <vector>
 
-#include "Base.h"
+#include "base/Base.h"
 #include "debug.h"
 #include "util.h"
 

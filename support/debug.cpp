@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Base.h"
+#include "base/Base.h"
 #include "debug_911_on.h"
 #include "os.h"
 

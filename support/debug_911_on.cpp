@@ -6,8 +6,8 @@
 #include <fstream>
 #include <vector>
 
-#include "Base.h"
 #include "args.h"
+#include "base/Base.h"
 #include "debug.h"
 #include "os.h"
 #include "util.h"

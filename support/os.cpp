@@ -17,8 +17,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "Base.h"
 #include "args.h"
+#include "base/Base.h"
 #include "debug.h"
 #include "debug_911_on.h"
 #include "util.h"

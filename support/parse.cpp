@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "Base.h"
+#include "base/Base.h"
 #include "debug.h"
 #include "util.h"
 

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build needs and builds everything into build/.
+# Builds everything into build/ (run tools/setup.sh once first to install what the build needs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"

@@ -5,6 +5,7 @@
 # arguments replace that default.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash tools/setup.sh
 bash tools/build.sh
 cd build/demo
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

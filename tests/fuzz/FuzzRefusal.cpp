@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Base.h"
+#include "base/Base.h"
 
 namespace {
 

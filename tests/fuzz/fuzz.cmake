@@ -8,7 +8,7 @@ set(TARNWICK_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recove
 function(tarnwick_fuzz_target name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(fuzz_${name} ${TARNWICK_FUZZ_DIR}/fuzz_${name}.cpp ${TARNWICK_FUZZ_DIR}/FuzzRefusal.cpp
-                 ${PROJECT_SOURCE_DIR}/source/Base.cpp ${F_SOURCES})
+                 ${PROJECT_SOURCE_DIR}/source/base/Base.cpp ${F_SOURCES})
   target_include_directories(fuzz_${name} PRIVATE ${TARNWICK_FUZZ_DIR} ${PROJECT_SOURCE_DIR}/source
                              ${PROJECT_SOURCE_DIR}/support)
   target_compile_options(fuzz_${name} PRIVATE ${TARNWICK_FUZZ_FLAGS})
@@ -23,23 +23,23 @@ file(GLOB TARNWICK_FUZZ_SUPPORT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/
 
 tarnwick_fuzz_target(image
   SOURCES
-    ${PROJECT_SOURCE_DIR}/source/InputStream.cpp
-    ${PROJECT_SOURCE_DIR}/source/Image.cpp
-    ${PROJECT_SOURCE_DIR}/source/BmpDecoder.cpp
-    ${PROJECT_SOURCE_DIR}/source/GifDecoder.cpp
-    ${PROJECT_SOURCE_DIR}/source/TgaDecoder.cpp
-    ${PROJECT_SOURCE_DIR}/source/CpuFeatures.cpp
-    ${PROJECT_SOURCE_DIR}/source/JpegDecoder.cpp
-    ${PROJECT_SOURCE_DIR}/source/PngDecoder.cpp
-    ${PROJECT_SOURCE_DIR}/source/Adler32.cpp
+    ${PROJECT_SOURCE_DIR}/source/assets/InputStream.cpp
+    ${PROJECT_SOURCE_DIR}/source/assets/Image.cpp
+    ${PROJECT_SOURCE_DIR}/source/assets/BmpDecoder.cpp
+    ${PROJECT_SOURCE_DIR}/source/assets/GifDecoder.cpp
+    ${PROJECT_SOURCE_DIR}/source/assets/TgaDecoder.cpp
+    ${PROJECT_SOURCE_DIR}/source/assets/CpuFeatures.cpp
+    ${PROJECT_SOURCE_DIR}/source/assets/JpegDecoder.cpp
+    ${PROJECT_SOURCE_DIR}/source/assets/PngDecoder.cpp
+    ${PROJECT_SOURCE_DIR}/source/assets/Adler32.cpp
   LIBS PNG::PNG JPEG::JPEG)
 tarnwick_fuzz_target(kvdata SOURCES ${TARNWICK_FUZZ_SUPPORT_SOURCES} LIBS Boost::boost)
 tarnwick_fuzz_target(flags SOURCES ${TARNWICK_FUZZ_SUPPORT_SOURCES} LIBS Boost::boost)
-tarnwick_fuzz_target(stream SOURCES ${PROJECT_SOURCE_DIR}/source/InputStream.cpp)
-tarnwick_fuzz_target(convert SOURCES ${PROJECT_SOURCE_DIR}/source/Utils.cpp)
+tarnwick_fuzz_target(stream SOURCES ${PROJECT_SOURCE_DIR}/source/assets/InputStream.cpp)
+tarnwick_fuzz_target(convert SOURCES ${PROJECT_SOURCE_DIR}/source/base/Utils.cpp)
 # The markup needs fonts, frames and a window: the whole game library, instrumented.
-file(GLOB TARNWICK_FUZZ_GAME_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/source/*.cpp)
-list(REMOVE_ITEM TARNWICK_FUZZ_GAME_SOURCES ${PROJECT_SOURCE_DIR}/source/Base.cpp)
+file(GLOB TARNWICK_FUZZ_GAME_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/source/*/*.cpp)
+list(REMOVE_ITEM TARNWICK_FUZZ_GAME_SOURCES ${PROJECT_SOURCE_DIR}/source/base/Base.cpp)
 tarnwick_fuzz_target(markup
   SOURCES ${TARNWICK_FUZZ_GAME_SOURCES}
   LIBS PkgConfig::SDL2 SDL2_mixer::SDL2_mixer-static PkgConfig::FREETYPE OpenGL::GL OpenGL::GLU PNG::PNG JPEG::JPEG

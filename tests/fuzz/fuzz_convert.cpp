@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "Base.h"
+#include "base/Base.h"
+#include "base/Utils.h"
 #include "FuzzRefusal.h"
-#include "Utils.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InstallRefusal();

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "FuzzRefusal.h"
 #include "args.h"
+#include "FuzzRefusal.h"
 
 namespace {
 

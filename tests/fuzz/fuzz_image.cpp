@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "assets/Image.h"
+#include "assets/InputStream.h"
 #include "FuzzRefusal.h"
-#include "Image.h"
-#include "InputStream.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InstallRefusal();

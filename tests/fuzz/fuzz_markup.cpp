@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "Font.h"
+#include "assets/InputStream.h"
+#include "core/QuibWindow.h"
+#include "core/System.h"
+#include "frames/TextFrame.h"
 #include "FuzzRefusal.h"
-#include "InputStream.h"
-#include "QuibWindow.h"
-#include "System.h"
-#include "TextFrame.h"
+#include "gfx/Font.h"
 
 namespace {
 

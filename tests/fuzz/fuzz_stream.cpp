@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "assets/InputStream.h"
 #include "FuzzRefusal.h"
-#include "InputStream.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InstallRefusal();

@@ -1,0 +1,261 @@
+// Recording and replaying runs.
+#include "platform/Recording.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "base/Base.h"
+#include "platform/Os.h"
+
+namespace {
+
+const char* kHeader = "tarnwick-recording";
+const int kVersion = 1;
+
+enum Kind { kFocus, kInput, kPass };
+const char* const kKindNames[] = {"focus", "input", "pass"};
+
+struct Entry {
+  Kind kind;
+  int line;
+  bool is_in_focus = false;
+  bool focus_changed = false;
+  std::vector<OsKeyEvent> records;
+  int ms = 0;
+};
+
+FILE* gRecordFile = 0;
+
+bool gReplaying = false;
+std::string gReplayPath;
+std::vector<Entry> gEntries;
+size_t gNext = 0;
+bool gHasEnd = false;
+int gLastLine = 0;
+std::string gReplayError;
+
+// Reading ------------------------------------------------------------------------------------
+
+class Parser {
+ public:
+  Parser(const std::string& path, std::istream& in) : path_(path), in_(in) {}
+
+  bool Parse(std::string* error) {
+    std::vector<std::string> words;
+    if (!NextLine(&words)) {
+      *error = path_ + ": empty file, not a recording";
+      return false;
+    }
+    if (words.size() != 2 || words[0] != kHeader) return Fail(error, "not a tarnwick recording");
+    int version;
+    if (!ToInt(words[1], 1, INT_MAX, &version)) return Fail(error, "bad format version");
+    if (version != kVersion) return Fail(error, Format("format version %d, this program reads version %d", version, kVersion));
+    while (NextLine(&words)) {
+      Entry entry;
+      entry.line = line_;
+      if (words[0] == "end" && words.size() == 1) {
+        if (NextLine(&words)) return Fail(error, "text after the end line");
+        gHasEnd = true;
+        break;
+      } else if (words[0] == "focus" && words.size() == 3) {
+        int in_focus, changed;
+        if (!ToInt(words[1], 0, 1, &in_focus) || !ToInt(words[2], 0, 1, &changed))
+          return Fail(error, "a focus state is two numbers, 0 or 1");
+        entry.kind = kFocus;
+        entry.is_in_focus = in_focus;
+        entry.focus_changed = changed;
+      } else if (words[0] == "input" && words.size() == 2) {
+        int count;
+        if (!ToInt(words[1], 1, INT_MAX, &count)) return Fail(error, "an input batch holds at least one record");
+        entry.kind = kInput;
+        for (int i = 0; i < count; ++i) {
+          if (!NextLine(&words)) return Fail(error, Format("the file ends inside the input batch of line %d", entry.line));
+          OsKeyEvent record;
+          if (!ToRecord(words, &record, error)) return false;
+          entry.records.push_back(record);
+        }
+        if (entry.records.back().key != kNoKey)
+          return Fail(error, "an input batch must end with a state record (key -2 -1)");
+      } else if (words[0] == "pass" && words.size() == 2) {
+        entry.kind = kPass;
+        if (!ToInt(words[1], 0, INT_MAX, &entry.ms)) return Fail(error, "a pass takes 0 or more milliseconds");
+      } else {
+        return Fail(error, "not an entry of a recording");
+      }
+      gEntries.push_back(entry);
+    }
+    gLastLine = line_;
+    return true;
+  }
+
+ private:
+  // The words of the next line; false at the end of the file. Empty lines are not allowed
+  // anywhere but at the very end, so a damaged file does not pass for a shorter one.
+  bool NextLine(std::vector<std::string>* words) {
+    std::string text;
+    if (!std::getline(in_, text)) return false;
+    ++line_;
+    words->clear();
+    std::istringstream split(text);
+    for (std::string word; split >> word;) words->push_back(word);
+    if (words->empty()) words->push_back(std::string());
+    return true;
+  }
+
+  bool Fail(std::string* error, const std::string& what) {
+    *error = Format("%s: line %d: %s", path_.c_str(), line_, what.c_str());
+    return false;
+  }
+
+  static bool ToInt(const std::string& word, long low, long high, int* value) {
+    if (word.empty()) return false;
+    errno = 0;
+    char* end;
+    long v = strtol(word.c_str(), &end, 10);
+    if (*end || errno || v < low || v > high) return false;
+    *value = (int)v;
+    return true;
+  }
+
+  bool ToRecord(const std::vector<std::string>& words, OsKeyEvent* record, std::string* error) {
+    if (words.size() != 10) return Fail(error, "an input record is ten numbers");
+    int index, device, num_lock, caps_lock;
+    char* end;
+    errno = 0;
+    record->amount = strtof(words[2].c_str(), &end);
+    bool amount_ok = !words[2].empty() && !*end && !errno && std::isfinite(record->amount);
+    if (!ToInt(words[0], SHRT_MIN, SHRT_MAX, &index) || !ToInt(words[1], SHRT_MIN, SHRT_MAX, &device) || !amount_ok ||
+        !ToInt(words[3], INT_MIN, INT_MAX, &record->dx) || !ToInt(words[4], INT_MIN, INT_MAX, &record->dy) ||
+        !ToInt(words[5], INT_MIN, INT_MAX, &record->time) || !ToInt(words[6], INT_MIN, INT_MAX, &record->cursor_x) ||
+        !ToInt(words[7], INT_MIN, INT_MAX, &record->cursor_y) || !ToInt(words[8], 0, 1, &num_lock) ||
+        !ToInt(words[9], 0, 1, &caps_lock))
+      return Fail(error, "an input record is ten numbers");
+    record->key = Key(index, device);
+    record->num_lock = num_lock;
+    record->caps_lock = caps_lock;
+    // Only keys the Os layer itself reports: keyboard and mouse keys, and joystick keys.
+    bool known = record->key == kNoKey ||
+                 (device == kDeviceKeyboard && index >= 0 && index < kNumKeyboardKeys) ||
+                 (device >= 0 && index >= 0 && index < kNumJoystickKeys);
+    if (!known) return Fail(error, Format("no such key: %d %d", index, device));
+    return true;
+  }
+
+  const std::string& path_;
+  std::istream& in_;
+  int line_ = 0;
+};
+
+// Replaying ----------------------------------------------------------------------------------
+
+const char* Describe(size_t at) { return at < gEntries.size() ? kKindNames[gEntries[at].kind] : "end"; }
+
+// The next entry when it is of the kind the game asks for; else the replay is broken.
+const Entry* Take(Kind kind) {
+  if (!gReplayError.empty()) return 0;
+  if (gNext < gEntries.size() && gEntries[gNext].kind == kind) return &gEntries[gNext++];
+  if (gNext == gEntries.size() && !gHasEnd)
+    gReplayError = Format("%s: the recording stops at line %d without an end line (cut short, or the recorded run crashed)",
+                          gReplayPath.c_str(), gLastLine);
+  else
+    gReplayError = Format("%s: line %d: the game asks for %s where the recording has %s; it is not a recording of this game",
+                          gReplayPath.c_str(), gNext < gEntries.size() ? gEntries[gNext].line : gLastLine,
+                          kKindNames[kind], Describe(gNext));
+  return 0;
+}
+
+// Writing ------------------------------------------------------------------------------------
+
+void Write(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+void Write(const char* format, ...) {
+  if (!gRecordFile) return;
+  va_list args;
+  va_start(args, format);
+  vfprintf(gRecordFile, format, args);
+  va_end(args);
+}
+
+}  // namespace
+
+bool Recording::StartRecording(const std::string& path, std::string* error) {
+  gRecordFile = fopen(path.c_str(), "w");
+  if (!gRecordFile) {
+    *error = Format("%s: cannot write the recording: %s", path.c_str(), strerror(errno));
+    return false;
+  }
+  // A crash ends the process without flushing: every entry must be in the file once made.
+  setvbuf(gRecordFile, 0, _IOLBF, 0);
+  Write("%s %d\n", kHeader, kVersion);
+  return true;
+}
+
+bool Recording::StartReplay(const std::string& path, std::string* error) {
+  std::ifstream in(path.c_str(), std::ios::binary);
+  if (!in) {
+    *error = Format("%s: cannot read the recording: %s", path.c_str(), strerror(errno));
+    return false;
+  }
+  gReplayPath = path;
+  if (!Parser(path, in).Parse(error)) return false;
+  gReplaying = true;
+  return true;
+}
+
+void Recording::GetFocusState(OsWindowData* data, bool* is_in_focus, bool* focus_changed) {
+  Os::GetFocusState(data, is_in_focus, focus_changed);
+  if (gReplaying) {
+    const Entry* entry = Take(kFocus);
+    *is_in_focus = entry ? entry->is_in_focus : true;
+    *focus_changed = entry ? entry->focus_changed : false;
+  }
+  Write("focus %d %d\n", *is_in_focus ? 1 : 0, *focus_changed ? 1 : 0);
+}
+
+void Recording::GetInputEvents(OsWindowData* data, std::vector<OsKeyEvent>* events) {
+  Os::GetInputEvents(data, events);
+  if (gReplaying) {
+    const Entry* entry = Take(kInput);
+    // A broken replay still hands out a well-formed batch; the game stops after this frame.
+    *events = entry ? entry->records : std::vector<OsKeyEvent>(1);
+  }
+  Write("input %d\n", (int)events->size());
+  for (const OsKeyEvent& e : *events)
+    Write("%d %d %.9g %d %d %d %d %d %d %d\n", e.key.index, e.key.device, e.amount, e.dx, e.dy, e.time, e.cursor_x,
+          e.cursor_y, e.num_lock ? 1 : 0, e.caps_lock ? 1 : 0);
+}
+
+bool Recording::WindowClosesNow() {
+  // Every pass the window takes part in begins with its focus state.
+  return gReplaying && gReplayError.empty() && gNext < gEntries.size() && gEntries[gNext].kind == kPass;
+}
+
+int Recording::Pass(int measured) {
+  int ms = measured;
+  if (gReplaying) {
+    const Entry* entry = Take(kPass);
+    ms = entry ? entry->ms : 0;
+  }
+  Write("pass %d\n", ms);
+  return ms;
+}
+
+bool Recording::IsReplayDone() { return gReplaying && gHasEnd && gNext == gEntries.size(); }
+
+const std::string& Recording::GetReplayError() { return gReplayError; }
+
+bool Recording::Finish() {
+  if (!gRecordFile) return true;
+  Write("end\n");
+  bool ok = !ferror(gRecordFile);
+  ok = fclose(gRecordFile) == 0 && ok;
+  gRecordFile = 0;
+  return ok;
+}

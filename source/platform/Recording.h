@@ -1,0 +1,53 @@
+// Recording a run, and replaying it instead of the clock and the input devices: what the game
+// takes from outside in every frame (the window's focus state, the batch of input records) and
+// the milliseconds each main-loop pass hands the scripts. A replay gives the scripts the same
+// loop_wrap values and key states, with or without a window.
+//
+// The file is text, one entry per line, numbers in decimal:
+//   tarnwick-recording 1          header with the format version
+//   focus IN_FOCUS CHANGED        the window's focus state (0 or 1 each)
+//   input N                       a batch of N >= 1 input records, one per following line:
+//     INDEX DEVICE AMOUNT DX DY TIME CURSOR_X CURSOR_Y NUM_LOCK CAPS_LOCK
+//                                 (the key; AMOUNT a float; the last record of a batch has the
+//                                 key -2 -1, no key)
+//   pass MS                       a main-loop pass handing loop_wrap MS >= 0 milliseconds
+//   end                           the run ended normally; nothing follows
+// A run that crashed leaves no end line: its replay stops with an error where the data stop.
+#ifndef TARNWICK_RECORDING_H
+#define TARNWICK_RECORDING_H
+
+#include <string>
+#include <vector>
+
+#include "platform/Key.h"
+
+struct OsWindowData;
+
+namespace Recording {
+
+// Starts writing the run to `path`; false with `error` set when the file cannot be made.
+bool StartRecording(const std::string& path, std::string* error);
+// Reads and checks a whole recording; false with `error` naming the file and the line when it
+// is not one.
+bool StartReplay(const std::string& path, std::string* error);
+
+// The window's focus state and each frame's input records: from the Os layer, or from the
+// replay (the Os layer's own records are then dropped); written to the recording being made.
+void GetFocusState(OsWindowData* data, bool* is_in_focus, bool* focus_changed);
+void GetInputEvents(OsWindowData* data, std::vector<OsKeyEvent>* events);
+
+// Before a main-loop pass: true when the replayed run lost its window in the pass to come.
+bool WindowClosesNow();
+// The milliseconds for a pass in which `measured` went by: the replayed ones while replaying.
+int Pass(int measured);
+// True once a replay has handed out every pass of a run that ended normally.
+bool IsReplayDone();
+// Empty until the game asked the replay for something the recording does not hold there.
+const std::string& GetReplayError();
+
+// Ends the recording being made with its end line; false when the file could not be written.
+bool Finish();
+
+}  // namespace Recording
+
+#endif

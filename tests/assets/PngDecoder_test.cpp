@@ -1,0 +1,302 @@
+// PNG image data: every row filter at every pixel size, and the ways a file can lay out or break
+// its IDAT chunks, each decided as libpng decides it when it reads the file itself.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "assets/Image.h"
+#include "ImageFixtures.h"
+
+namespace {
+
+std::string BigEndian(uint32_t v) {
+  return {(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v};
+}
+
+std::string Chunk(const std::string& type, const std::string& data) {
+  std::string body = type + data;
+  return BigEndian((uint32_t)data.size()) + body + BigEndian((uint32_t)crc32(0, (const Bytef*)body.data(), body.size()));
+}
+
+const std::string kSignature("\x89PNG\r\n\x1a\n", 8);
+
+std::string Header(int width, int height, int depth, int colour_type) {
+  return Chunk("IHDR", BigEndian(width) + BigEndian(height) + std::string{(char)depth, (char)colour_type, 0, 0, 0});
+}
+
+std::string Deflate(const std::string& raw, int window_bits = 15, int level = 9) {
+  z_stream z{};
+  EXPECT_EQ(Z_OK, deflateInit2(&z, level, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY));
+  std::string out(deflateBound(&z, raw.size()), '\0');
+  z.next_in = (Bytef*)raw.data();
+  z.avail_in = (uInt)raw.size();
+  z.next_out = (Bytef*)&out[0];
+  z.avail_out = (uInt)out.size();
+  EXPECT_EQ(Z_STREAM_END, deflate(&z, Z_FINISH));
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+int Predictor(int filter, int a, int b, int c) {
+  switch (filter) {
+    case 1: return a;
+    case 2: return b;
+    case 3: return (a + b) / 2;
+    case 4: {
+      int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+      return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    }
+    default: return 0;
+  }
+}
+
+// Raw rows (no filter bytes) filtered row by row with the given filters, as a PNG encoder does.
+std::string Filtered(const std::vector<std::string>& rows, int pixel_bytes, const std::vector<int>& filters) {
+  std::string out, prior(rows[0].size(), '\0');
+  for (size_t y = 0; y < rows.size(); y++) {
+    const std::string& row = rows[y];
+    out += (char)filters[y % filters.size()];
+    for (size_t x = 0; x < row.size(); x++) {
+      int a = x >= (size_t)pixel_bytes ? (uint8_t)row[x - pixel_bytes] : 0, b = (uint8_t)prior[x];
+      int c = x >= (size_t)pixel_bytes ? (uint8_t)prior[x - pixel_bytes] : 0;
+      out += (char)((uint8_t)row[x] - Predictor(filters[y % filters.size()], a, b, c));
+    }
+    prior = row;
+  }
+  return out;
+}
+
+// Every pixel size libpng unfilters by, and every bit depth: random samples, rows filtered with
+// each filter in turn, against the RGBA the samples stand for.
+TEST(PngDecoder, EveryFilterAtEveryPixelSizeGivesThePixels) {
+  struct Case {
+    const char* name;
+    int colour_type, depth, channels, width;
+  } cases[] = {
+      {"grey 1-bit", 0, 1, 1, 37},  {"grey 2-bit", 0, 2, 1, 37},       {"grey 4-bit", 0, 4, 1, 37},
+      {"grey 8-bit", 0, 8, 1, 37},  {"grey 16-bit", 0, 16, 1, 37},     {"grey and alpha", 4, 8, 2, 37},
+      {"grey and alpha 16-bit", 4, 16, 2, 37}, {"RGB", 2, 8, 3, 37},   {"RGB 16-bit", 2, 16, 3, 37},
+      {"RGBA", 6, 8, 4, 37},        {"RGBA 16-bit", 6, 16, 4, 37},     {"palette 2-bit", 3, 2, 1, 37},
+      {"palette 8-bit", 3, 8, 1, 37},
+      // Rows of 4401 bytes: several batches of rows, and more data than one stored block holds.
+      {"wide RGBA", 6, 8, 4, 1100},
+  };
+  std::mt19937 random(7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int height = 31;
+    int bits = c.depth * c.channels, row_size = (c.width * bits + 7) / 8;
+    std::vector<std::string> rows(height, std::string(row_size, '\0'));
+    for (auto& row : rows)
+      for (char& byte : row) byte = (char)(random() % 4 == 0 ? 0xFF : random());  // some runs, some noise
+    std::string palette, alpha;
+    for (int i = 0; i < (1 << c.depth) && c.colour_type == 3; i++) {
+      palette += std::string{(char)(i * 7), (char)(255 - i), (char)(i * 3)};
+      alpha += (char)(i * 5);
+    }
+    std::string file = kSignature + Header(c.width, height, c.depth, c.colour_type);
+    if (c.colour_type == 3) file += Chunk("PLTE", palette) + Chunk("tRNS", alpha);
+    file += Chunk("IDAT", Deflate(Filtered(rows, std::max(1, bits / 8), {0, 1, 2, 3, 4}))) + Chunk("IEND", "");
+
+    std::unique_ptr<Image> image(Decode(file));
+    ASSERT_TRUE(image);
+    ASSERT_EQ(c.width, image->GetWidth());
+    ASSERT_EQ(height, image->GetHeight());
+    int wrong = 0;
+    for (int y = 0; y < height; y++) {
+      for (int x = 0; x < c.width; x++) {
+        const uint8_t* row = (const uint8_t*)rows[y].data();
+        auto sample = [&](int channel) -> int {
+          int at = (x * c.channels + channel) * c.depth;
+          if (c.depth >= 8) return row[at / 8];  // 16-bit samples keep their high byte
+          int value = (row[at / 8] >> (8 - c.depth - at % 8)) & ((1 << c.depth) - 1);
+          return c.colour_type == 3 ? value : value * 255 / ((1 << c.depth) - 1);
+        };
+        uint8_t expected[4];
+        if (c.colour_type == 3) {
+          int index = sample(0);
+          memcpy(expected, &palette[index * 3], 3);
+          expected[3] = (uint8_t)alpha[index];
+        } else if (c.channels <= 2) {
+          expected[0] = expected[1] = expected[2] = (uint8_t)sample(0);
+          expected[3] = c.channels == 2 ? (uint8_t)sample(1) : 255;
+        } else {
+          for (int i = 0; i < 4; i++) expected[i] = i < c.channels ? (uint8_t)sample(i) : 255;
+        }
+        if (memcmp(expected, image->GetPixel(x, y), 4) != 0 && wrong++ == 0)
+          ADD_FAILURE() << "first wrong pixel at " << x << ", " << y;
+      }
+    }
+    EXPECT_EQ(0, wrong);
+  }
+}
+
+void QuietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void QuietWarning(png_structp, png_const_charp) {}
+
+struct Source {
+  const std::string* bytes;
+  size_t at;
+};
+void ReadSource(png_structp png, png_bytep data, png_size_t length) {
+  Source* source = (Source*)png_get_io_ptr(png);
+  if (source->at + length > source->bytes->size()) png_error(png, "unexpected EOF");
+  memcpy(data, source->bytes->data() + source->at, length);
+  source->at += length;
+}
+
+// libpng on its own, reading the rows of an 8-bit RGBA picture as they stand: whether it decodes
+// and to what.
+bool ReadWithLibpng(const std::string& file, std::vector<uint8_t>* rgba) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, 0, QuietError, QuietWarning);
+  png_infop info = png_create_info_struct(png);
+  Source source{&file, 0};
+  bool decoded = false;
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_set_read_fn(png, &source, ReadSource);
+    png_read_info(png, info);
+    int width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    rgba->assign((size_t)width * height * 4, 0);
+    for (int y = 0; y < height; y++) png_read_row(png, &(*rgba)[(size_t)y * width * 4], 0);
+    decoded = true;
+  }
+  png_destroy_read_struct(&png, &info, 0);
+  return decoded;
+}
+
+// Splits a zlib stream into IDATs at the given offsets.
+std::string Idats(const std::string& stream, std::vector<size_t> cuts) {
+  std::string out;
+  size_t from = 0;
+  cuts.push_back(stream.size());
+  for (size_t cut : cuts) {
+    out += Chunk("IDAT", stream.substr(from, cut - from));
+    from = cut;
+  }
+  return out;
+}
+
+// Deflate with fixed codes, written bit by bit: extra bits and block headers low bit first,
+// codes high bit first.
+struct DeflateBits {
+  std::string bytes;
+  uint32_t pending = 0;
+  int count = 0;
+  DeflateBits& Put(uint32_t value, int bits) {
+    for (int i = 0; i < bits; i++) {
+      pending |= ((value >> i) & 1) << count;
+      if (++count == 8) {
+        bytes += (char)pending;
+        pending = 0;
+        count = 0;
+      }
+    }
+    return *this;
+  }
+  DeflateBits& Code(uint32_t code, int bits) {
+    for (int i = bits - 1; i >= 0; i--) Put((code >> i) & 1, 1);
+    return *this;
+  }
+  std::string Done() { return count ? bytes + (char)pending : bytes; }
+};
+
+// 16 rows of an 8-pixel RGBA picture, all zeros: nine literals, then matches of 3, 258 and 258
+// bytes and the end of the block. The last byte holds the last bit of the last match, so zlib
+// takes it when that match starts, seven rows before the end: libpng reads its next piece at the
+// next row's start, though the rest of the picture needs no input.
+std::string ZerosEndingInALongMatch(bool right_check) {
+  DeflateBits bits;
+  bits.Put(1, 1).Put(1, 2);  // the last block, fixed codes
+  for (int i = 0; i < 9; i++) bits.Code(0x30, 8);  // literal 0
+  bits.Code(0x01, 7).Code(0, 5);  // length 3, distance 1
+  for (int i = 0; i < 2; i++) bits.Code(0xC5, 8).Code(0, 5);  // length 258, distance 1
+  bits.Code(0, 7);  // end of block
+  std::string stream = std::string("\x78\x01", 2) + bits.Done();
+  uLong check = adler32(adler32(0, 0, 0), (const Bytef*)std::string(16 * 33, '\0').data(), 16 * 33);
+  std::string file = kSignature + Header(8, 16, 8, 6) + Chunk("IDAT", stream) +
+                     Chunk("IDAT", BigEndian((uint32_t)check ^ (right_check ? 0 : 1))) + Chunk("IEND", "");
+  return file;
+}
+
+// The same picture data laid out in IDATs every way a writer may, and broken every way a file
+// gets broken: whether it decodes, and to what, is libpng's verdict on the file.
+TEST(PngDecoder, IdatLayoutsDecideAsLibpngReadingTheFile) {
+  const int width = 53, height = 40;
+  std::mt19937 random(11);
+  std::vector<std::string> rows(height, std::string(width * 4, '\0'));
+  for (auto& row : rows)
+    for (char& byte : row) byte = (char)random();
+  std::string data = Filtered(rows, 4, {1, 2, 4});
+  std::string stream = Deflate(data);  // noise: more than one 8 KiB piece of libpng's reading
+  ASSERT_GT(stream.size(), 8192u);
+  std::string small_window = Deflate(data, 9);
+  std::string head = kSignature + Header(width, height, 8, 6), end = Chunk("IEND", "");
+  std::string flipped_check = stream;
+  flipped_check.back() ^= 1;
+  std::string bad_filter = data;
+  bad_filter[(width * 4 + 1) * 17] = 5;
+  std::string one = Idats(stream, {});
+  std::string bad_last_crc = one;
+  bad_last_crc.back() ^= 1;
+  std::string bad_first_crc = Idats(stream, {100});
+  bad_first_crc[4 + 4 + 100 + 3] ^= 1;
+  std::vector<size_t> every_byte;
+  for (size_t i = 1; i < stream.size(); i++) every_byte.push_back(i);
+
+  struct Case {
+    const char* name;
+    std::string file;
+    bool decodes;
+  } cases[] = {
+      {"one IDAT", head + one + end, true},
+      {"an IDAT a byte", head + Idats(stream, every_byte) + end, true},
+      {"IDATs of 8191 bytes", head + Idats(stream, {8191}) + end, true},
+      {"IDATs of 8192 bytes", head + Idats(stream, {8192}) + end, true},
+      {"IDATs of 8193 bytes", head + Idats(stream, {8193}) + end, true},
+      {"empty IDATs first and between", head + Idats(stream, {0, 0, 300, 300, 300}) + end, true},
+      {"the Adler-32 in an IDAT of its own", head + Idats(stream, {stream.size() - 4}) + end, true},
+      {"the last byte in an IDAT of its own", head + Idats(stream, {stream.size() - 1}) + end, true},
+      {"a text chunk after the image data", head + one + Chunk("tEXt", std::string("a\0b", 3)) + end, true},
+      {"bytes after the stream's end", head + Chunk("IDAT", stream + "tail") + end, true},
+      {"file ends after the image data", (head + one).substr(0, head.size() + one.size() - 4), false},
+      {"file ends after the last IDAT", head + one, true},
+      {"wrong Adler-32", head + Idats(flipped_check, {}) + end, false},
+      {"wrong Adler-32 in an IDAT of its own", head + Idats(flipped_check, {flipped_check.size() - 4}) + end, true},
+      {"no Adler-32", head + Idats(stream.substr(0, stream.size() - 4), {}) + end, false},
+      {"stream cut short", head + Idats(stream.substr(0, stream.size() / 2), {}) + end, false},
+      {"wrong CRC on the only IDAT", head + bad_last_crc + end, false},
+      {"wrong CRC on the first IDAT", head + bad_first_crc + end, false},
+      {"a text chunk between IDATs", head + Chunk("IDAT", stream.substr(0, 5000)) + Chunk("tEXt", "x") +
+                                         Chunk("IDAT", stream.substr(5000)) + end, false},
+      {"unknown row filter", head + Idats(Deflate(bad_filter), {}) + end, false},
+      {"a 512-byte window", head + Idats(small_window, {}) + end, true},
+  };
+  for (bool right_check : {true, false}) {
+    SCOPED_TRACE(right_check ? "read on at a row start, right Adler-32" : "read on at a row start, wrong Adler-32");
+    std::vector<uint8_t> expected;
+    std::string file = ZerosEndingInALongMatch(right_check);
+    EXPECT_EQ(right_check, ReadWithLibpng(file, &expected));
+    std::unique_ptr<Image> image(Decode(file));
+    EXPECT_EQ(right_check, image != nullptr);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> expected;
+    EXPECT_EQ(c.decodes, ReadWithLibpng(c.file, &expected));
+    std::unique_ptr<Image> image(Decode(c.file));
+    ASSERT_EQ(c.decodes, image != nullptr);
+    if (!image) continue;
+    for (int y = 0; y < height; y++)
+      ASSERT_EQ(0, memcmp(&expected[(size_t)y * width * 4], image->GetPixel(0, y), width * 4)) << "row " << y;
+  }
+}
+
+}  // namespace
