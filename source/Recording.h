@@ -16,6 +16,7 @@
 #ifndef TARNWICK_RECORDING_H
 #define TARNWICK_RECORDING_H
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,8 @@ struct OsWindowData;
 
 namespace Recording {
 
-// Starts writing the run to `path`; false with `error` set when the file cannot be made.
-bool StartRecording(const std::string& path, std::string* error);
+// Starts writing the run to `file`, which the recording then owns.
+void StartRecording(FILE* file);
 // Reads and checks a whole recording; false with `error` naming the file and the line when it
 // is not one.
 bool StartReplay(const std::string& path, std::string* error);

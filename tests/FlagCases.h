@@ -9,7 +9,8 @@
 struct FlagCase {
   std::vector<std::string> args;  // after the program name
   const char* settings;           // the settings file's content, or 0 for no file
-  bool report;                    // the flag's value afterwards (its default when parsing fails)
+  bool report;                    // the flag's value afterwards; when parsing fails, the value the
+                                  // well-formed items gave it
   int report_source;              // 0 default, 1 settings file, 2 command line
   // The messages of a fatal flag error, in order (the last is the failed check's "- " condition
   // text); empty when parsing succeeds.
@@ -40,13 +41,16 @@ inline const std::vector<FlagCase>& ReportFlagCases() {
       {{"--noreport=true"}, 0, true, 0, {"- !eq || !isBoolNo"}},
       {{"--notify"}, 0, true, 0, {"Invalid commandline argument tify", "- 0"}},
       {{}, "--noreport\n", true, 0, {"Invalid commandline argument --noreport", "- 0"}},
-      // The arguments are checked before any applies: --noreport never takes effect. (The game
-      // takes its first argument without dashes, here ".", as its directory; the parser alone
-      // refuses it.)
-      {{"--noreport", ".", "report"}, 0, true, 0, {"- argv[i][0] == '-' && argv[i][1] == '-'"}},
-      {{"--noreport", "-report"}, 0, true, 0, {"- argv[i][0] == '-' && argv[i][1] == '-'"}},
+      // The well-formed items take effect before a malformed one fails: --noreport anywhere on
+      // the command line holds for that failure. (The game takes its first argument without
+      // dashes, here ".", as its directory; the parser alone refuses it.)
+      {{"--noreport", ".", "report"}, 0, false, 2, {"- argv[i][0] == '-' && argv[i][1] == '-'"}},
+      {{"--noreport", "-report"}, 0, false, 2, {"- argv[i][0] == '-' && argv[i][1] == '-'"}},
+      {{"-report", "--noreport"}, 0, false, 2, {"- argv[i][0] == '-' && argv[i][1] == '-'"}},
       {{".", "report"}, 0, true, 0, {"- argv[i][0] == '-' && argv[i][1] == '-'"}},
-      {{"--noreport"}, "colour=red\n", true, 0, {"Invalid commandline argument colour=red", "- 0"}},
+      {{"--noreport"}, "colour=red\n", false, 2, {"Invalid commandline argument colour=red", "- 0"}},
+      {{"--colour=red", "--noreport"}, 0, false, 2, {"Invalid commandline argument colour=red", "- 0"}},
+      {{"--report=yes", "--noreport"}, 0, false, 2, {"- !eq || string(eq) == \"true\" || string(eq) == \"false\""}},
   };
   return cases;
 }

@@ -23,6 +23,13 @@ foreach(entry ${LUAEXT_SCRIPTS})
 endforeach()
 set_tests_properties(luaext.coroutine_memory PROPERTIES TIMEOUT 600)
 
+# Recursion that would need more than the process's own stack, under the usual 8 MiB limit (with
+# none, the stack could grow far enough for the deepest case).
+add_test(NAME luaext.main_stack
+  COMMAND ${CMAKE_COMMAND}
+    "-DCOMMAND=sh|-c|ulimit -s 8192 && exec \"$0\" \"$1\"|$<TARGET_FILE:tarnwick-lua>|${LUAEXT_DIR}/main_stack.lua"
+    -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR} "-DEXPECT=main stack: all cases passed" ${LUAEXT_RUN_SCRIPT})
+
 # A stack that cannot be mapped is a memory error, under a limited address space.
 add_test(NAME luaext.coroutine_nomem
   COMMAND ${CMAKE_COMMAND}
