@@ -151,7 +151,8 @@ TEST(Runtime, DeepPatternsOnTheMainStackAreCatchableErrors) {
         "function loop(ms) print('loop', pcall(deep)); TriggerExit() end\n"}},
       {"-c", "ulimit -s 8192 && exec \"$0\"", GameExecutable()}, {}, 60, "/bin/sh");
   EXPECT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_EQ(r.MissingInOrder({"main script\tfalse\tpattern too complex", "loop\tfalse\tpattern too complex", "exiting"}),
+  EXPECT_EQ(r.MissingInOrder({"main script\tfalse\tmain.lua:1: pattern too complex",
+                              "loop\tfalse\tmain.lua:1: pattern too complex", "exiting"}),
             "")
       << r.out;
 }

@@ -355,7 +355,9 @@ TEST(HostilePaths, PlantedFilesInTheGameDirectoryAreNeverRunOrWrittenThrough) {
   for (const char* path : paths) {
     SCOPED_TRACE(path);
     std::string planted = "#!/bin/sh\ntouch planted-ran\n";
-    GameResult r = RunGame({{"data/wrap.lua", kWrapScript}, {"main.lua", kFailingMain},
+    GameResult r = RunGame({{"data/wrap.lua", kWrapScript},
+                            {"main.lua", "os.execute('chmod +x reporter-release data/reporter-release')\n" +
+                                             std::string(kFailingMain)},
                             {"reporter-release", planted}, {"data/reporter-release", planted}},
                            {"--noaddr2line"}, {{"PATH", path}}, 60, GameCopy(false));
     EXPECT_EQ(r.exit_code, 1);
