@@ -11,8 +11,11 @@
 //                                 (the key; AMOUNT a float; the last record of a batch has the
 //                                 key -2 -1, no key)
 //   pass MS                       a main-loop pass handing loop_wrap MS >= 0 milliseconds
-//   end                           the run ended normally; nothing follows
+//   end                           the run ended normally; only blank lines may follow
 // A run that crashed leaves no end line: its replay stops with an error where the data stop.
+// A replay reads the file as data from outside: record times never go back nor jump by more than
+// an hour, no pass is longer than an hour, no line longer than 1024 bytes and no file longer
+// than 64 MiB; anything else is refused before the game starts.
 #ifndef TARNWICK_RECORDING_H
 #define TARNWICK_RECORDING_H
 
