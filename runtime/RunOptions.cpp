@@ -18,9 +18,12 @@
 #include "core/QuibWindow.h"
 #include "core/System.h"
 #include "debug_911_on.h"
+#include "os.h"
 #include "platform/Recording.h"
 
 namespace {
+
+const int kMaxFixedStepMs = 3600 * 1000;
 
 bool gHelp = false;
 bool gVersion = false;
@@ -107,9 +110,18 @@ void AnswerInformationFlags() {
 void ApplyRunOptions() {
   if (gFrameLimit < 0) FailRun("--frames must not be negative");
   if (gFixedStep < 0) FailRun("--fixed-step must not be negative");
+  // A recording refuses longer passes, so a run with a longer step could not be replayed.
+  if (gFixedStep > kMaxFixedStepMs) FailRun("--fixed-step must be at most %d", kMaxFixedStepMs);
   std::string error;
   if (!gReplayFile.empty() && !Recording::StartReplay(gReplayFile, &error)) FailRun("%s", error.c_str());
-  if (!gRecordFile.empty() && !Recording::StartRecording(gRecordFile, &error)) FailRun("%s", error.c_str());
+  // Files the run writes are checked now, not found unwritable after a whole run.
+  if (!gScreenshotFile.empty() && !checkReplaceable(gScreenshotFile, &error))
+    FailRun("cannot write the screenshot %s: %s", gScreenshotFile.c_str(), error.c_str());
+  if (!gRecordFile.empty()) {
+    FILE* file = openLockedForWriting(gRecordFile, &error);
+    if (!file) FailRun("%s: cannot write the recording: %s", gRecordFile.c_str(), error.c_str());
+    Recording::StartRecording(file);
+  }
   system()->SetFramePeriod(gFixedStep);
   window()->SetVSync(gVSync);
   window()->SetKeepLastFrame(!gScreenshotFile.empty());
@@ -134,5 +146,10 @@ void FinishRun() {
   if (gScreenshotFile.empty()) return;
   const Image* frame = window()->GetLastFrame();
   if (!frame) FailRun("no frame was drawn for the screenshot %s", gScreenshotFile.c_str());
-  if (!SavePng(*frame, gScreenshotFile)) FailRun("cannot write the screenshot %s", gScreenshotFile.c_str());
+  // Written beside it and moved into place whole: a failed write leaves the old file as it was.
+  std::string temp = makeFileBeside(gScreenshotFile);
+  if (temp.empty() || !SavePng(*frame, temp) || !replaceFile(temp, gScreenshotFile)) {
+    if (!temp.empty()) remove(temp.c_str());
+    FailRun("cannot write the screenshot %s", gScreenshotFile.c_str());
+  }
 }

@@ -3,6 +3,9 @@
 
 #include <boost/bind/bind.hpp>
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -97,7 +100,34 @@ struct Item {
   int source;
 };
 
-void applyItem(const Item& item) {
+// A failed condition of an item: fatal while `fail` is set, else the item is only skipped.
+#define ITEM_CHECK(cond)    \
+  do {                      \
+    if (!(cond)) {          \
+      if (fail) CHECK(cond); \
+      return false;         \
+    }                       \
+  } while (0)
+
+// Leading digits with an optional sign, as atoi takes them, but a number the type cannot hold is
+// refused instead of wrapping.
+bool intFromText(const char* text, int* value) {
+  errno = 0;
+  long v = strtol(text, 0, 10);
+  if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+  *value = (int)v;
+  return true;
+}
+
+bool floatFromText(const char* text, float* value) {
+  double v = atof(text);
+  if (!std::isfinite((float)v)) return false;
+  *value = (float)v;
+  return true;
+}
+
+// Applies the item; false when it is malformed, after failing fatally when `fail` is set.
+bool applyItem(const Item& item, bool fail) {
   string text = item.text;
   bool isBoolNo = false;
   if (text.size() > 1 && tolower((unsigned char)text[0]) == 'n' && tolower((unsigned char)text[1]) == 'o') {
@@ -111,37 +141,47 @@ void applyItem(const Item& item) {
 
   std::map<string, LinkData>::iterator found = flags().find(normalizeFlagName(name));
   if (found == flags().end()) {
+    if (!fail) return false;
     LOG("Invalid commandline argument %s\n", text.c_str());
     CHECK(0);
   }
   LinkData& ld = found->second;
   switch (ld.type) {
     case 0:
-      CHECK(!eq || string(eq) == "true" || string(eq) == "false");
-      CHECK(!eq || !isBoolNo);
-      CHECK(ld.bool_link);
+      ITEM_CHECK(!eq || string(eq) == "true" || string(eq) == "false");
+      ITEM_CHECK(!eq || !isBoolNo);
+      ITEM_CHECK(ld.bool_link);
       *ld.bool_link = !(isBoolNo || (eq && string(eq) == "false"));
       break;
     case 1:
-      CHECK(!isBoolNo && eq);
-      CHECK(ld.str_link);
+      ITEM_CHECK(!isBoolNo && eq);
+      ITEM_CHECK(ld.str_link);
       *ld.str_link = eq;
       break;
-    case 2:
-      CHECK(!isBoolNo && eq);
-      CHECK(ld.int_link);
-      *ld.int_link = atoi(eq);
+    case 2: {
+      ITEM_CHECK(!isBoolNo && eq);
+      ITEM_CHECK(ld.int_link);
+      int value = 0;
+      ITEM_CHECK(intFromText(eq, &value));
+      *ld.int_link = value;
       break;
-    case 3:
-      CHECK(!isBoolNo && eq);
-      CHECK(ld.float_link);
-      *ld.float_link = (float)atof(eq);
+    }
+    case 3: {
+      ITEM_CHECK(!isBoolNo && eq);
+      ITEM_CHECK(ld.float_link);
+      float value = 0;
+      ITEM_CHECK(floatFromText(eq, &value));
+      *ld.float_link = value;
       break;
+    }
     default:
-      CHECK(0);
+      ITEM_CHECK(0);
   }
   if (ld.source) *ld.source = item.source;
+  return true;
 }
+
+#undef ITEM_CHECK
 
 void parseFlagsHook(int* argc, char*** argv) { parseFlags(argc, *argv, positionalCount(), settingsFile()); }
 
@@ -242,12 +282,24 @@ void parseFlags(int* argc, char** argv, int positional, const string& settings_f
     string line;
     while (readCleanLine(settings, &line, 0)) items.push_back(Item{line, 1});
   }
-  // Every argument is checked before any of them takes effect.
+  int undashed = 0;
   for (int i = positional + 1; i < count; ++i) {
-    CHECK(argv[i][0] == '-' && argv[i][1] == '-');
-    items.push_back(Item{argv[i] + 2, 2});
+    if (argv[i][0] == '-' && argv[i][1] == '-')
+      items.push_back(Item{argv[i] + 2, 2});
+    else if (!undashed)
+      undashed = i;
   }
 
-  for (const Item& item : items) applyItem(item);
+  // Every well-formed item takes effect before a malformed one fails, so that the failure obeys
+  // the whole command line (--noreport anywhere on it). An argument without its dashes fails
+  // first, then the first malformed item.
+  const Item* malformed = 0;
+  for (const Item& item : items)
+    if (!applyItem(item, false) && !malformed) malformed = &item;
+  if (undashed) {
+    int i = undashed;
+    CHECK(argv[i][0] == '-' && argv[i][1] == '-');
+  }
+  if (malformed) applyItem(*malformed, true);
   for (const auto& callback : flagCallbacks()) callback();
 }

@@ -53,7 +53,16 @@ string writeDebugDump() {
   if (path.empty()) return string();
   std::ofstream out(path.c_str(), std::ios::out | std::ios::trunc | std::ios::binary);
   if (!out) return string();
-  for (const string& line : logHistory()) {
+  // The newest lines that fit: a script that printed megabytes makes no dump of hundreds.
+  const std::deque<string>& history = logHistory();
+  size_t first = history.size(), bytes = 0;
+  for (; first > 0; --first) {
+    size_t end = history[first - 1].find_last_not_of('\n');
+    bytes += (end == string::npos ? 0 : end + 1) + 1;
+    if (bytes > kMaxDumpBytes) break;
+  }
+  for (size_t i = first; i < history.size(); ++i) {
+    const string& line = history[i];
     size_t end = line.find_last_not_of('\n');
     out << (end == string::npos ? string() : line.substr(0, end + 1)) << '\n';
   }

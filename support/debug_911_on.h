@@ -3,6 +3,7 @@
 #ifndef TARNWICK_DEBUG_911_ON_H
 #define TARNWICK_DEBUG_911_ON_H
 
+#include <cstddef>
 #include <string>
 
 // The product and its version as crash reports and the command line name them.
@@ -16,8 +17,11 @@ extern int report_source;
 // Keeps the last 10000 log lines for the debug dump.
 void addToLogHistory(const std::string& line);
 
-// Writes the history, one line per line, to a new temporary file; returns its path, or an empty
-// string when the file could not be written.
+// The most a debug dump, and a crash report's copy of it, holds: the newest lines that fit.
+const size_t kMaxDumpBytes = 4 << 20;
+
+// Writes the history, one line per line (the newest kMaxDumpBytes of them), to a new temporary
+// file; returns its path, or an empty string when the file could not be written.
 std::string writeDebugDump();
 
 // Writes the debug dump and starts the crash reporter (while reporting is enabled).

@@ -6,6 +6,7 @@
 #include <link.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -47,7 +48,15 @@ struct OsStaticInit {
     loc_exename.clear();
     addStartupHook(findExecutable, -100);
     directory_delimiter = "/";
+    openStandardDescriptors();
     installSegfaultHandler();
+  }
+
+  // A descriptor 0, 1 or 2 that the parent left closed would be the next file opened, and
+  // whatever goes to standard output would land in it (the recording, say).
+  static void openStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd)
+      if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
   }
 
   // The handler runs on a stack of its own: a fault on a coroutine's small native stack, or an
@@ -82,19 +91,45 @@ vector<char*> argumentVector(const vector<string>& args) {
   return argv;
 }
 
-// Runs a tool found on the search path, its standard output going to `out_file` in the working
-// directory; true when it ran and exited with 0. No shell is involved, so nothing in the
-// arguments is interpreted.
-bool runToFile(const vector<string>& args, const char* out_file) {
+// The program: a name with a slash as it is, else found on the absolute entries of the search path
+// only: a relative or empty entry means the working directory, the game's, which anyone who can
+// put a file there would then decide. Empty when there is none.
+string resolveProgram(const string& name) {
+  if (name.find('/') != string::npos) return name;
+  const char* search = getenv("PATH");
+  for (const string& dir : tokenize(search ? search : "", ":")) {
+    if (dir[0] != '/') continue;
+    string path = dir + "/" + name;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0) return path;
+  }
+  return string();
+}
+
+// Spawns the program with its standard input on /dev/null and its standard output on `out_file`
+// (created, never followed or reused) when one is given; it inherits no other descriptor of ours.
+bool spawn(const string& program, const vector<string>& args, const char* out_file, pid_t* pid) {
+  string path = resolveProgram(program);
+  if (path.empty()) return false;
   vector<char*> argv = argumentVector(args);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid;
-  int rc = posix_spawnp(&pid, argv[0], &actions, 0, &argv[0], environ);
+  if (out_file) {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_file, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  }
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  int rc = posix_spawn(pid, path.c_str(), &actions, 0, &argv[0], environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
+  return rc == 0;
+}
+
+// Runs a tool found on the search path, its standard output going to the new file `out_file`;
+// true when it ran and exited with 0. No shell is involved, so nothing in the arguments is
+// interpreted.
+bool runToFile(const vector<string>& args, const string& out_file) {
+  pid_t pid;
+  if (!spawn(args[0], args, out_file.c_str(), &pid)) return false;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return false;
@@ -131,17 +166,16 @@ uintptr_t fileAddress(uintptr_t address) {
   return query.result;
 }
 
-void symbolise(const vector<uintptr_t>& addresses) {
+void symbolise(const vector<uintptr_t>& addresses, const string& addr2line_file, const string& cppfilt_file) {
   vector<string> args = {"addr2line", "-f", "-e", exeNameForTools()};
   for (uintptr_t a : addresses) args.push_back(Format("%08lx", (unsigned long)fileAddress(a)));
-  if (!runToFile(args, kAddr2lineFile)) {
-    unlink(kAddr2lineFile);
+  if (!runToFile(args, addr2line_file)) {
     LOG("Couldn't call addr2line\n");
     return;
   }
   vector<string> names, locations;
   {
-    std::ifstream in(kAddr2lineFile);
+    std::ifstream in(addr2line_file.c_str());
     string name, location;
     while (std::getline(in, name)) {
       if (!std::getline(in, location)) location.clear();
@@ -149,25 +183,37 @@ void symbolise(const vector<uintptr_t>& addresses) {
       locations.push_back(location);
     }
   }
-  unlink(kAddr2lineFile);
 
   args = {"c++filt", "-n", "-s", "gnu-v3"};
   args.insert(args.end(), names.begin(), names.end());
-  if (!runToFile(args, kCppfiltFile)) {
-    unlink(kCppfiltFile);
+  if (!runToFile(args, cppfilt_file)) {
     LOG("Couldn't call c++filt\n");
     return;
   }
   {
-    std::ifstream in(kCppfiltFile);
+    std::ifstream in(cppfilt_file.c_str());
     string line;
     for (size_t k = 0; k < locations.size() && std::getline(in, line); ++k) {
       if (!line.empty() && line[0] == '_') line.erase(0, 1);
       LOG("  %s - %s", locations[k].c_str(), line.c_str());
     }
   }
-  unlink(kCppfiltFile);
   LOG("\n");
+}
+
+// The tools' output files live in a directory of our own: names in a shared directory could be
+// links planted there, or another instance's files.
+void symbolise(const vector<uintptr_t>& addresses) {
+  string dir = tempDirectory() + "trcXXXXXX";
+  if (!mkdtemp(&dir[0])) {
+    LOG("Couldn't call addr2line\n");
+    return;
+  }
+  const string addr2line_file = dir + "/" + kAddr2lineFile, cppfilt_file = dir + "/" + kCppfiltFile;
+  symbolise(addresses, addr2line_file, cppfilt_file);
+  unlink(addr2line_file.c_str());
+  unlink(cppfilt_file.c_str());
+  rmdir(dir.c_str());
 }
 
 }  // namespace
@@ -193,13 +239,10 @@ long getExeSize() {
 }
 
 string getTempFileName() {
-  const char* dir = getenv("TMPDIR");
-  string path = dir && *dir ? dir : P_tmpdir;
-  if (path[path.size() - 1] != '/') path += '/';
-  path += "rptXXXXXX";
+  string path = tempDirectory() + "rptXXXXXX";
   // mkstemp creates the file, so no other process can claim the name between us choosing it and
   // writing to it.
-  int fd = mkstemp(&path[0]);
+  int fd = mkostemp(&path[0], O_CLOEXEC);
   if (fd < 0) return string();
   close(fd);
   return path;
@@ -246,9 +289,64 @@ void startProcess(const string& program, const vector<string>& params) {
     CHECK(count(params[i].begin(), params[i].end(), '"') == 0);
     args.push_back(params[i]);
   }
-  vector<char*> argv = argumentVector(args);
   pid_t pid;
-  CHECK(posix_spawnp(&pid, program.c_str(), 0, 0, &argv[0], environ) == 0);
+  CHECK(spawn(program, args, 0, &pid));
+}
+
+string tempDirectory() {
+  const char* dir = getenv("TMPDIR");
+  string path = dir && *dir ? dir : P_tmpdir;
+  if (path[path.size() - 1] != '/') path += '/';
+  return path;
+}
+
+bool checkReplaceable(const string& path, string* error) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    *error = strerror(EISDIR);
+    return false;
+  }
+  string probe = makeFileBeside(path);
+  if (probe.empty()) {
+    *error = strerror(errno);
+    return false;
+  }
+  unlink(probe.c_str());
+  return true;
+}
+
+string makeFileBeside(const string& path) {
+  string temp = path + ".XXXXXX";
+  int fd = mkostemp(&temp[0], O_CLOEXEC);
+  if (fd < 0) return string();
+  close(fd);
+  return temp;
+}
+
+bool replaceFile(const string& temp, const string& path) {
+  if (rename(temp.c_str(), path.c_str()) == 0) return true;
+  unlink(temp.c_str());
+  return false;
+}
+
+FILE* openLockedForWriting(const string& path, string* error) {
+  // Not truncated before the lock is ours: the file may be another run's.
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    *error = strerror(errno);
+    return 0;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    *error = errno == EWOULDBLOCK ? "another run is writing it" : strerror(errno);
+    close(fd);
+    return 0;
+  }
+  FILE* file = ftruncate(fd, 0) == 0 ? fdopen(fd, "w") : 0;
+  if (!file) {
+    *error = strerror(errno);
+    close(fd);
+  }
+  return file;
 }
 
 void stackTrace() {

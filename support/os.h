@@ -4,6 +4,7 @@
 #ifndef TARNWICK_OS_H
 #define TARNWICK_OS_H
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,18 @@ long getExeSize();
 
 // A fresh, empty file in the temporary directory ($TMPDIR, else the system's); empty on failure.
 std::string getTempFileName();
+// That directory, ending in a slash.
+std::string tempDirectory();
+
+// Files that replace another only once they are whole: a fresh, empty file beside `path` (empty
+// on failure, errno set), and its move onto `path` (false on failure, the temporary file gone).
+std::string makeFileBeside(const std::string& path);
+bool replaceFile(const std::string& temp, const std::string& path);
+// Whether a file made beside `path` could replace it; the reason when not.
+bool checkReplaceable(const std::string& path, std::string* error);
+// The file at `path`, emptied and open for writing, locked for as long as this process keeps it
+// open; 0 with the reason when it cannot be had, another process holding it among them.
+FILE* openLockedForWriting(const std::string& path, std::string* error);
 
 std::string getUserDataDirectory();
 void makeUserDataDirectory();
@@ -26,7 +39,8 @@ void makeUserDataDirectory();
 // name, which startProcess looks up on the search path.
 std::string findProgram(const std::string& name);
 
-// Starts the program, found on the search path, with exactly these arguments; does not wait.
+// Starts the program, a bare name found on the absolute entries of the search path, with exactly
+// these arguments and none of our descriptors beyond the standard three; does not wait.
 void startProcess(const std::string& program, const std::vector<std::string>& params);
 
 // Logs the return addresses of the calling chain.

@@ -2,6 +2,8 @@
 #include "core/Input.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "base/Base.h"
 #include "core/QuibWindow.h"
@@ -12,6 +14,16 @@
 namespace {
 
 const int kStepMs = 10;
+// The longest stretch of time one gap between records replays.
+const int kMaxGapMs = 10000;
+
+// Motion from outside (a device, a recording) adds up without wrapping, and stays negatable.
+int SaturatingAdd(int a, int b) {
+  return (int)std::min<int64_t>(INT_MAX, std::max<int64_t>(-INT_MAX, (int64_t)a + b));
+}
+
+// The first multiple of the step at or after `t`.
+int64_t StepAtOrAfter(int64_t t) { return t + (kStepMs - t % kStepMs) % kStepMs; }
 const int kDoublePressMs = 200;
 const int kFirstRepeatMs = 500;
 const int kRepeatMs = 60;
@@ -307,12 +319,15 @@ void Input::Step(bool reset, int dt, const std::vector<OsKeyEvent>& os_events) {
       }
       int previous = i > 0 ? os_events[i - 1].time : replay_time_;
       if (time >= replay_time_) replay_time_ = time;
-      // The first multiple of the step at or after the previous record's time.
-      for (int s = previous + (kStepMs - previous % kStepMs) % kStepMs; s < time; s += kStepMs) ReplayStep();
+      // Steps at the multiples of the step from the previous record's time on. Of a longer gap
+      // (the process was stopped, a hostile recording) only the last steps run: by then every
+      // hold, repeat and double-press countdown has run out as it would have.
+      int64_t first = std::max(StepAtOrAfter(previous), StepAtOrAfter((int64_t)time - kMaxGapMs));
+      for (int64_t s = first; s < time; s += kStepMs) ReplayStep();
       TakeRecordState(record);
       if (record.key == kNoKey) {
-        mouse_dx_ += record.dx;
-        mouse_dy_ += record.dy;
+        mouse_dx_ = SaturatingAdd(mouse_dx_, record.dx);
+        mouse_dy_ = SaturatingAdd(mouse_dy_, record.dy);
       } else {
         ASSERT(!os_events[i].key.IsDerivedKey());
         SetKeyAmount(record.key, record.amount);

@@ -2,6 +2,7 @@
 #include "core/System.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 
 #include "audio/Sound.h"
@@ -86,11 +87,12 @@ int System::Think() {
   }
   int now = Os::GetTime();
   if (frame_period_ || window_->IsVSynced()) {
-    int target = frame_period_ ? last_think_time_ + frame_period_
-                               : last_think_time_ + last_swap_time_ +
-                                     (refresh_rate_ ? 1000 / refresh_rate_ : kUnknownRefreshPeriod);
+    // Wide enough for any period after any time of the clock.
+    int64_t target = frame_period_ ? (int64_t)last_think_time_ + frame_period_
+                                   : (int64_t)last_think_time_ + last_swap_time_ +
+                                         (refresh_rate_ ? 1000 / refresh_rate_ : kUnknownRefreshPeriod);
     while (now < target) {
-      Os::Sleep(target - now);
+      Os::Sleep((int)(target - now));
       now = Os::GetTime();
     }
   }

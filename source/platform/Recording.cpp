@@ -19,6 +19,13 @@ namespace {
 const char* kHeader = "tarnwick-recording";
 const int kVersion = 1;
 
+// A recording is data from outside. Its clock only runs forwards, and no gap in it is longer than
+// any real run would leave between two records or two passes; the file is read no further than a
+// long play session would fill.
+const int kMaxTimeJumpMs = 3600 * 1000;
+const size_t kMaxLineBytes = 1024;
+const size_t kMaxFileBytes = 64 << 20;
+
 enum Kind { kFocus, kInput, kPass };
 const char* const kKindNames[] = {"focus", "input", "pass"};
 
@@ -50,6 +57,7 @@ class Parser {
   bool Parse(std::string* error) {
     std::vector<std::string> words;
     if (!NextLine(&words)) {
+      if (!error_.empty()) return Fail(error, error_);
       *error = path_ + ": empty file, not a recording";
       return false;
     }
@@ -61,9 +69,13 @@ class Parser {
       Entry entry;
       entry.line = line_;
       if (words[0] == "end" && words.size() == 1) {
-        if (NextLine(&words)) return Fail(error, "text after the end line");
+        gLastLine = line_;
+        // Blank lines may follow, as an editor leaves them.
+        while (NextLine(&words))
+          if (words.size() > 1 || !words[0].empty()) return Fail(error, "text after the end line");
+        if (!error_.empty()) return Fail(error, error_);
         gHasEnd = true;
-        break;
+        return true;
       } else if (words[0] == "focus" && words.size() == 3) {
         int in_focus, changed;
         if (!ToInt(words[1], 0, 1, &in_focus) || !ToInt(words[2], 0, 1, &changed))
@@ -76,9 +88,18 @@ class Parser {
         if (!ToInt(words[1], 1, INT_MAX, &count)) return Fail(error, "an input batch holds at least one record");
         entry.kind = kInput;
         for (int i = 0; i < count; ++i) {
-          if (!NextLine(&words)) return Fail(error, Format("the file ends inside the input batch of line %d", entry.line));
+          if (!NextLine(&words)) {
+            if (!error_.empty()) return Fail(error, error_);
+            return Fail(error, Format("the file ends inside the input batch of line %d", entry.line));
+          }
           OsKeyEvent record;
           if (!ToRecord(words, &record, error)) return false;
+          if (record.time < 0) return Fail(error, "a time before the start of the run");
+          if (record.time < last_time_) return Fail(error, Format("the time goes back from %d to %d", last_time_, record.time));
+          if (has_time_ && record.time - last_time_ > kMaxTimeJumpMs)
+            return Fail(error, Format("the time jumps from %d to %d, more than %d ms", last_time_, record.time, kMaxTimeJumpMs));
+          last_time_ = record.time;
+          has_time_ = true;
           entry.records.push_back(record);
         }
         if (entry.records.back().key != kNoKey)
@@ -86,22 +107,39 @@ class Parser {
       } else if (words[0] == "pass" && words.size() == 2) {
         entry.kind = kPass;
         if (!ToInt(words[1], 0, INT_MAX, &entry.ms)) return Fail(error, "a pass takes 0 or more milliseconds");
+        if (entry.ms > kMaxTimeJumpMs) return Fail(error, Format("a pass of more than %d ms", kMaxTimeJumpMs));
       } else {
         return Fail(error, "not an entry of a recording");
       }
       gEntries.push_back(entry);
     }
+    if (!error_.empty()) return Fail(error, error_);
     gLastLine = line_;
     return true;
   }
 
  private:
-  // The words of the next line; false at the end of the file. Empty lines are not allowed
-  // anywhere but at the very end, so a damaged file does not pass for a shorter one.
+  // The words of the next line; false at the end of the file, or with error_ set when the line
+  // or the file is too long. Empty lines are not allowed anywhere but after the end line, so a
+  // damaged file does not pass for a shorter one.
   bool NextLine(std::vector<std::string>* words) {
     std::string text;
-    if (!std::getline(in_, text)) return false;
+    std::streambuf* in = in_.rdbuf();
+    int c = in->sbumpc();
+    if (c == EOF) return false;
     ++line_;
+    for (; c != EOF && c != '\n'; c = in->sbumpc()) {
+      if (text.size() == kMaxLineBytes) {
+        error_ = Format("a line longer than %d bytes", (int)kMaxLineBytes);
+        return false;
+      }
+      text += (char)c;
+    }
+    read_ += text.size() + 1;
+    if (read_ > kMaxFileBytes) {
+      error_ = Format("the recording goes on past %d MiB", (int)(kMaxFileBytes >> 20));
+      return false;
+    }
     words->clear();
     std::istringstream split(text);
     for (std::string word; split >> word;) words->push_back(word);
@@ -151,6 +189,10 @@ class Parser {
   const std::string& path_;
   std::istream& in_;
   int line_ = 0;
+  size_t read_ = 0;
+  std::string error_;
+  int last_time_ = 0;
+  bool has_time_ = false;
 };
 
 // Replaying ----------------------------------------------------------------------------------
@@ -185,16 +227,11 @@ void Write(const char* format, ...) {
 
 }  // namespace
 
-bool Recording::StartRecording(const std::string& path, std::string* error) {
-  gRecordFile = fopen(path.c_str(), "w");
-  if (!gRecordFile) {
-    *error = Format("%s: cannot write the recording: %s", path.c_str(), strerror(errno));
-    return false;
-  }
+void Recording::StartRecording(FILE* file) {
+  gRecordFile = file;
   // A crash ends the process without flushing: every entry must be in the file once made.
   setvbuf(gRecordFile, 0, _IOLBF, 0);
   Write("%s %d\n", kHeader, kVersion);
-  return true;
 }
 
 bool Recording::StartReplay(const std::string& path, std::string* error) {

@@ -11,11 +11,15 @@
 //                                 (the key; AMOUNT a float; the last record of a batch has the
 //                                 key -2 -1, no key)
 //   pass MS                       a main-loop pass handing loop_wrap MS >= 0 milliseconds
-//   end                           the run ended normally; nothing follows
+//   end                           the run ended normally; only blank lines may follow
 // A run that crashed leaves no end line: its replay stops with an error where the data stop.
+// A replay reads the file as data from outside: record times never go back nor jump by more than
+// an hour, no pass is longer than an hour, no line longer than 1024 bytes and no file longer
+// than 64 MiB; anything else is refused before the game starts.
 #ifndef TARNWICK_RECORDING_H
 #define TARNWICK_RECORDING_H
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,8 +29,8 @@ struct OsWindowData;
 
 namespace Recording {
 
-// Starts writing the run to `path`; false with `error` set when the file cannot be made.
-bool StartRecording(const std::string& path, std::string* error);
+// Starts writing the run to `file`, which the recording then owns.
+void StartRecording(FILE* file);
 // Reads and checks a whole recording; false with `error` naming the file and the line when it
 // is not one.
 bool StartReplay(const std::string& path, std::string* error);

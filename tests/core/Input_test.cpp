@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -302,6 +303,27 @@ TEST_F(InputTest, MouseMotionPressesMotionKeysByItsAmount) {
   EXPECT_EQ(input()->GetKeyPressAmount(K(kKeyMouseUp)), 0);
   Frame(200, {});
   EXPECT_FALSE(input()->IsKeyDown(K(kKeyMouseUp)));
+}
+
+TEST_F(InputTest, LongGapsReplayOnlyTheirLastStepsAndMotionSaturates) {
+  // A key held across a gap of 28 hours (the process was stopped): the steps of the last 10 s
+  // run, with their auto-repeats, and the key is still down.
+  Frame(0, {{0, Record(K(kKeyEnter), 1)}});
+  Frame(100000000, {});
+  int repeats = 0;
+  for (const std::string& line : log_.lines) repeats += line.find("RepeatPress Enter") != std::string::npos;
+  EXPECT_GE(repeats, 100);
+  EXPECT_LE(repeats, 10000 / 60 + 1);
+  EXPECT_TRUE(input()->IsKeyDown(K(kKeyEnter)));
+
+  // Motion that adds up past the int range stays at its largest.
+  OsKeyEvent motion;
+  motion.dx = INT_MAX;
+  motion.dy = -INT_MAX;
+  Frame(100000010, {{100000010, motion}, {100000010, motion}});
+  Frame(100000020, {});
+  EXPECT_FLOAT_EQ(input()->GetKeyPressAmount(K(kKeyMouseRight)), INT_MAX * 0.3f);
+  EXPECT_FLOAT_EQ(input()->GetKeyPressAmount(K(kKeyMouseUp)), INT_MAX * 0.3f);
 }
 
 TEST_F(InputTest, GetKeyPressSkipsTheKindsNotAsked) {

@@ -91,6 +91,18 @@ TEST(Replay, BrokenRecordingsAreRefusedBeforeTheGameStarts) {
       {"unknown entry", Recording(kFrame + "jump 3\n"), "r.rec: line 5: not an entry of a recording"},
       {"blank line", Recording(kFrame + "\npass 3\n"), "r.rec: line 5: not an entry of a recording"},
       {"text after end", Recording(kFrame + "pass 3\nend\npass 4\n"), "r.rec: line 7: text after the end line"},
+      {"text after blank lines after end", Recording(kFrame + "pass 3\nend\n\n \nx\n"), "r.rec: line 9: text after the end line"},
+      {"time before the start", Recording("input 1\n-2 -1 0 0 0 -1 0 0 0 0\n"), "r.rec: line 3: a time before the start of the run"},
+      {"time going back", Recording(kFrame + "pass 3\nfocus 1 0\ninput 1\n-2 -1 0 0 0 9 0 0 0 0\n"),
+       "r.rec: line 8: the time goes back from 10 to 9"},
+      {"time going back inside a batch", Recording("input 2\n97 -1 1 0 0 20 0 0 0 0\n" + kState),
+       "r.rec: line 4: the time goes back from 20 to 10"},
+      {"time jumping an hour and more", Recording(kFrame + "pass 3\nfocus 1 0\ninput 1\n-2 -1 0 0 0 3600011 0 0 0 0\n"),
+       "r.rec: line 8: the time jumps from 10 to 3600011, more than 3600000 ms"},
+      {"time jumping to the end of the clock", Recording(kFrame + "input 1\n-2 -1 0 0 0 2147483647 0 0 0 0\n"),
+       "r.rec: line 6: the time jumps from 10 to 2147483647, more than 3600000 ms"},
+      {"pass of more than an hour", Recording(kFrame + "pass 3600001\n"), "r.rec: line 5: a pass of more than 3600000 ms"},
+      {"endless line", Recording(kFrame + "pass 3" + std::string(2000, ' ') + "\n"), "r.rec: line 5: a line longer than 1024 bytes"},
   };
   for (const Case& c : cases) {
     GameResult r = RunGame({{"data/wrap.lua", kWrapScript}, {"main.lua", kPrintingMain}, {"r.rec", c.content}},
@@ -102,6 +114,34 @@ TEST(Replay, BrokenRecordingsAreRefusedBeforeTheGameStarts) {
   GameResult r = RunGame(kGame, {"--replay=missing.rec"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "tarnwick: missing.rec: cannot read the recording: No such file or directory\n");
+  // An endless source is refused after its first kilobyte.
+  r = RunGame(kGame, {"--replay=/dev/zero"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "tarnwick: /dev/zero: line 1: a line longer than 1024 bytes\n");
+}
+
+TEST(Replay, ExtremeButWellFormedRecordingsReplayAsRecorded) {
+  // Times at the end of the clock, the longest gaps, motion that would wrap: each run replays to
+  // its end line (a replay loop that overflowed or took every millisecond would hang here).
+  const std::string max_motion = "-2 -1 0 2147483647 -2147483647 ";
+  struct Case {
+    const char* name;
+    std::string frames;
+  } cases[] = {
+      {"clock near its end", "focus 1 0\ninput 2\n97 -1 1 0 0 2147483600 0 0 0 0\n-2 -1 0 0 0 2147483640 0 0 0 0\npass 16\n"
+                             "focus 1 0\ninput 1\n-2 -1 0 0 0 2147483647 0 0 0 0\npass 16\n"},
+      {"gaps of an hour", kFrame + "pass 16\nfocus 1 0\ninput 2\n97 -1 1 0 0 3600010 0 0 0 0\n-2 -1 0 0 0 7200010 0 0 0 0\npass 16\n"},
+      {"motion that adds up past the int range",
+       "focus 1 0\ninput 3\n" + max_motion + "10 0 0 0 0\n" + max_motion + "10 0 0 0 0\n" + max_motion + "10 0 0 0 0\npass 16\n"
+       "focus 1 0\ninput 1\n-2 -1 0 0 0 40 0 0 0 0\npass 16\n"},
+  };
+  for (const Case& c : cases) {
+    GameResult r = RunGame({{"data/wrap.lua", kWrapScript}, {"main.lua", kPrintingMain},
+                            {"r.rec", Recording(c.frames + "end\n\n")}},
+                           {"--replay=r.rec"});
+    EXPECT_EQ(r.exit_code, 0) << c.name << "\n" << r.out << r.err;
+    EXPECT_EQ(Passes(r), (std::vector<std::string>{"pass 1 ms 16", "pass 2 ms 16"})) << c.name;
+  }
 }
 
 TEST(Replay, RecordingThatStopsShortOrDoesNotFitStopsAtThatPass) {

@@ -1,6 +1,9 @@
 // The command line of the real executable: help and version, the game directory, the frame
 // limit, the screenshot, the fixed time step and frame pacing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <regex>
 
@@ -139,10 +142,56 @@ TEST(CommandLine, ScreenshotIsTheLastFrameAsPng) {
   ASSERT_NO_FATAL_FAILURE(LoadShot(r, &shot));
   // Nothing on the scene: the whole frame is the clear colour, opaque black.
   EXPECT_EQ(PixelsOtherThan(*shot, 0, 0, 0, true), 0);
+}
 
-  r = RunGame(Game(kPrintingMain), {"--frames=1", "--screenshot=no/such/dir/shot.png"});
+TEST(CommandLine, BadFilesAndNumbersAreRefusedBeforeTheGameStarts) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"--screenshot=no/such/dir/shot.png"}, "tarnwick: cannot write the screenshot no/such/dir/shot.png: No such file or directory\n"},
+      {{"--screenshot=data"}, "tarnwick: cannot write the screenshot data: Is a directory\n"},
+      {{"--record=no/such/dir/r.rec"}, "tarnwick: no/such/dir/r.rec: cannot write the recording: No such file or directory\n"},
+      {{"--record=data"}, "tarnwick: data: cannot write the recording: Is a directory\n"},
+      {{"--fixed-step=3600001"}, "tarnwick: --fixed-step must be at most 3600000\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("--frames=1");
+    GameResult r = RunGame(Game(kPrintingMain), args);
+    EXPECT_EQ(r.exit_code, 1) << c.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(CountMessages(r, "pass "), 0) << c.err;
+  }
+
+  // A number the flag cannot hold is a malformed flag (and --noreport after it still holds).
+  GameResult r = RunGame(Game(kPrintingMain), {"--fixed-step=2147483648", "--noreport"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "tarnwick: cannot write the screenshot no/such/dir/shot.png\n");
+  EXPECT_GE(r.Find("- intFromText(eq, &value)"), 0) << r.out;
+  EXPECT_EQ(r.Find("Wrote debug dump"), -1) << r.out;
+  EXPECT_EQ(CountMessages(r, "pass "), 0);
+}
+
+TEST(CommandLine, RecordingWithStandardOutputClosedOrIntoAFileInUse) {
+  // With standard output closed, the log must not end up in the recording: it replays.
+  GameResult r = RunGame(Game(kPrintingMain), {"-c", "exec \"$0\" --frames=3 --record=r.rec >&-", GameExecutable()},
+                         {}, 60, "/bin/sh");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  GameResult replayed = RunGame(Game(kPrintingMain), {"--replay=" + r.dir + "/r.rec"});
+  EXPECT_EQ(replayed.exit_code, 0) << replayed.err;
+  EXPECT_EQ(CountMessages(replayed, "pass "), 3);
+
+  // A file another run is recording into is refused, and left as it is.
+  std::string held = MakeScratchDirectory() + "/held.rec";
+  WriteFile(held, "another run's recording\n");
+  int fd = open(held.c_str(), O_RDONLY);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  r = RunGame(Game(kPrintingMain), {"--frames=3", "--record=" + held});
+  close(fd);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "tarnwick: " + held + ": cannot write the recording: another run is writing it\n");
+  EXPECT_EQ(ReadFile(held), "another run's recording\n");
 }
 
 // The headless picture check a game's CI runs: a sprite over the whole window gives a shot of

@@ -138,3 +138,21 @@ TEST(Runtime, WindowThatCannotBeCreatedIsAnAssertionFailure) {
                         "window\\(\\)->Create\\(width, height, false, gws\\)\\.")))
       << r.out;
 }
+
+TEST(Runtime, DeepPatternsOnTheMainStackAreCatchableErrors) {
+  // Only the native stack bounds the pattern matcher's recursion; the main script and loop_wrap
+  // run on the process's own stack, where the limit holds as on a coroutine's.
+  // Under the usual 8 MiB stack limit: with none, the stack could grow far enough.
+  GameResult r = RunGame(
+      {{"data/wrap.lua", kWrapScript},
+       {"main.lua",
+        "local function deep() return string.find(string.rep('a', 3e5), string.rep('a?', 3e5)) end\n"
+        "print('main script', pcall(deep))\n"
+        "function loop(ms) print('loop', pcall(deep)); TriggerExit() end\n"}},
+      {"-c", "ulimit -s 8192 && exec \"$0\"", GameExecutable()}, {}, 60, "/bin/sh");
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.MissingInOrder({"main script\tfalse\tmain.lua:1: pattern too complex",
+                              "loop\tfalse\tmain.lua:1: pattern too complex", "exiting"}),
+            "")
+      << r.out;
+}

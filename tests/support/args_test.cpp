@@ -136,6 +136,10 @@ TEST_F(Flags, MalformedItemsAreFatal) {
       {{"--noname=x"}, "- !isBoolNo && eq\n"},
       {{"--count"}, "- !isBoolNo && eq\n"},
       {{"--noscale"}, "- !isBoolNo && eq\n"},
+      // Numbers the variable cannot hold are refused, not wrapped.
+      {{"--count=2147483648"}, "- intFromText\\(eq, &value\\)\n"},
+      {{"--count=-2147483649"}, "- intFromText\\(eq, &value\\)\n"},
+      {{"--scale=1e39"}, "- floatFromText\\(eq, &value\\)\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EXIT(Parse(c.args), testing::ExitedWithCode(1), c.output) << testing::PrintToString(c.args);

@@ -98,8 +98,7 @@ TEST(StartProcess, RefusesQuotesAndFailsFatallyWhenTheProgramIsMissing) {
   EXPECT_EXIT(startProcess("true", {"ok", "say \"hi\""}), testing::ExitedWithCode(1),
               "true\n\n.*- count\\(params\\[i\\].begin\\(\\), params\\[i\\].end\\(\\), '\"'\\) == 0\n");
   EXPECT_EXIT(startProcess("no-such-program-here", {"a"}), testing::ExitedWithCode(1),
-              "no-such-program-here\n\n.*os.cpp:[0-9]+ - posix_spawnp\\(&pid, program.c_str\\(\\), 0, 0, "
-              "&argv\\[0\\], environ\\) == 0\n");
+              "no-such-program-here\n\n.*os.cpp:[0-9]+ - spawn\\(program, args, 0, &pid\\)\n");
 }
 
 TEST(DebugDump, HoldsTheLast10000LinesOnePerLine) {

@@ -154,7 +154,7 @@ TEST(CrashReport, WithoutReporterTheCrashEndsOnTheShortPath) {
   GameResult r = RunFailing(site, {}, 0, false);
   EXPECT_EQ(r.exit_code, 1);
   ExpectInOrder(r, {"pds", "Wrote debug dump to", "reporter-release",
-                    "- posix_spawnp(&pid, program.c_str(), 0, 0, &argv[0], environ) == 0", "wut wut",
+                    "- spawn(program, args, 0, &pid)", "wut wut",
                     "Error in crash handling somewhere, terminating extremely abruptly", "seriouslycrash"});
   EXPECT_EQ(r.Find("911"), -1) << r.out;
   EXPECT_EQ(r.Messages().back(), "seriouslycrash");
@@ -346,4 +346,92 @@ TEST(CrashReport, ReporterRefusesBadCallsAndFallsBackToHome) {
             "program: tarnwick\nversion: tarnwick-1.0\nfailed check: src/x:42\nexecutable size: 1234 bytes\n"
             "dump: dump.txt, copied from " + dump + "\n\nlast lines of the log:\nline one\nline two\n");
   EXPECT_EQ(ReadFile(reports[0] + "/dump.txt"), "line one\nline two\n");
+}
+
+TEST(HostilePaths, PlantedFilesInTheGameDirectoryAreNeverRunOrWrittenThrough) {
+  // A reporter planted in the game directory, found only through a relative or empty entry of the
+  // search path: the crash ends on the short path instead of running it.
+  const char* paths[] = {".:/usr/bin:/bin", "/usr/bin:/bin:", "/usr/bin::/bin", "data:/usr/bin:/bin"};
+  for (const char* path : paths) {
+    SCOPED_TRACE(path);
+    std::string planted = "#!/bin/sh\ntouch planted-ran\n";
+    GameResult r = RunGame({{"data/wrap.lua", kWrapScript},
+                            {"main.lua", "os.execute('chmod +x reporter-release data/reporter-release')\n" +
+                                             std::string(kFailingMain)},
+                            {"reporter-release", planted}, {"data/reporter-release", planted}},
+                           {"--noaddr2line"}, {{"PATH", path}}, 60, GameCopy(false));
+    EXPECT_EQ(r.exit_code, 1);
+    ExpectInOrder(r, {"Wrote debug dump to", "reporter-release", "- spawn(program, args, 0, &pid)", "seriouslycrash"});
+    EXPECT_FALSE(FileExists(r.dir + "/planted-ran")) << r.out;
+  }
+
+  // The stack trace's intermediate files: links planted under their names in the game directory
+  // are neither followed nor removed, and the trace still comes out.
+  std::string victim = MakeScratchDirectory() + "/victim.txt";
+  WriteFile(victim, "precious\n");
+  CrashSite site;
+  GameResult r = RunGame({{"data/wrap.lua", kWrapScript}, {"main.lua",
+                          "os.execute('ln -s " + victim + " addr2linetmp.txt; ln -s " + victim + " cppfilttmp.txt')\n" +
+                          kFailingMain}},
+                         {"--addr2line"}, site.Environment(), 60, site.Executable());
+  EXPECT_EQ(r.exit_code, 1);
+  ExpectInOrder(r, {"Stacktracing (inlined)", " - crash(char const*, int)", "Wrote debug dump to", "911"});
+  EXPECT_EQ(ReadFile(victim), "precious\n");
+  for (const char* name : {"/addr2linetmp.txt", "/cppfilttmp.txt"}) {
+    struct stat st;
+    EXPECT_EQ(lstat((r.dir + name).c_str(), &st), 0) << name;
+  }
+  EXPECT_EQ(site.Dumps().size(), 1u) << "the trace leaves nothing in the temporary directory";
+}
+
+TEST(HostilePaths, TheReporterInheritsOnlyTheStandardDescriptors) {
+  // A reporter on the search path that lists what it holds open, while the game was recording.
+  CrashSite site(false);
+  WriteFile(site.bin + "/reporter-release",
+            "#!/bin/sh\nfor f in /proc/$$/fd/*; do readlink \"$f\"; done > \"$TARNWICK_TEST_REPORTER_ARGS\"\n");
+  chmod((site.bin + "/reporter-release").c_str(), 0755);
+  GameResult r = RunFailing(site, {"--record=run.rec"}, 0, true, GameCopy(false));
+  EXPECT_EQ(r.exit_code, 1);
+  ASSERT_TRUE(site.ReporterRan()) << r.out;
+  for (const std::string& target : site.ReporterArgs()) EXPECT_EQ(target.find("run.rec"), std::string::npos) << target;
+}
+
+TEST(CrashReport, DumpsAndReportsAreBoundedAndOnlyTheNewestReportsAreKept) {
+  // A script that printed 12 MiB: the dump keeps the newest lines within 4 MiB, down to the failure.
+  CrashSite site(false);
+  std::string data_home = site.dir + "/data-home";
+  Env env = site.Environment(false);
+  env.push_back({"XDG_DATA_HOME", data_home});
+  GameResult r = RunGame({{"data/wrap.lua", kWrapScript},
+                          {"main.lua", "for i = 1, 12 do print(i .. string.rep('x', 1024 * 1024)) end\n" +
+                                           std::string(kFailingMain)}},
+                         {}, env, 60, GameExecutable());
+  EXPECT_EQ(r.exit_code, 1);
+  ASSERT_EQ(site.Dumps().size(), 1u);
+  std::string dump = ReadFile(site.tmp + "/" + site.Dumps()[0]);
+  EXPECT_LE(dump.size(), 4u << 20);
+  EXPECT_GE(dump.size(), 3u << 20);
+  EXPECT_NE(dump.find("scripted failure"), std::string::npos);
+  EXPECT_EQ(dump.find("\n1x"), std::string::npos) << "the oldest lines went first";
+  std::vector<std::string> reports = Reports(data_home);
+  ASSERT_EQ(reports.size(), 1u) << r.out;
+  EXPECT_EQ(ReadFile(reports[0] + "/dump.txt"), dump);
+  EXPECT_LE(ReadFile(reports[0] + "/summary.txt").size(), 64u << 10);
+
+  // A dump larger than the game makes, and more reports than are kept.
+  std::string big = site.dir + "/rptbig";
+  WriteFile(big, std::string(5 << 20, 'o') + "\nnewest\n");
+  for (int i = 0; i < 22; ++i) {
+    GameResult filed = RunGame({}, {"tarnwick", big, "tarnwick-1.0", "x.cpp", std::to_string(i), "1"},
+                               {{"XDG_DATA_HOME", data_home}}, 60, REPORTER_EXECUTABLE);
+    ASSERT_EQ(filed.exit_code, 0) << filed.err;
+  }
+  reports = Reports(data_home);
+  EXPECT_EQ(reports.size(), 20u);
+  int newest = 0;
+  for (const std::string& report : reports) {
+    EXPECT_EQ(ReadFile(report + "/dump.txt"), "newest\n") << report;
+    newest += ReadFile(report + "/summary.txt").find("failed check: x.cpp:21\n") != std::string::npos;
+  }
+  EXPECT_EQ(newest, 1) << "the newest report is among those kept";
 }
