@@ -1,6 +1,7 @@
 // The hub and frame timing.
 #include "System.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 
@@ -22,6 +23,15 @@ std::string FrameLogFormatter(const char* file, int line, const std::string& mes
 }
 
 void MessageBoxFatalErrorHandler(const std::string& message) { gSystem->MessageBox("Fatal Error", message); }
+
+class PlatformClock : public FrameClock {
+ public:
+  int GetTime() override { return Os::GetTime(); }
+  void Sleep(int ms) override { Os::Sleep(ms); }
+  int GetRefreshRate() override { return Os::GetRefreshRate(); }
+};
+
+PlatformClock gPlatformClock;
 
 }  // namespace
 
@@ -50,13 +60,18 @@ void System::Destroy() {
 System::System(int start_time)
     : window_(new QuibWindow),
       sound_manager_(new SoundManager),
+      clock_(&gPlatformClock),
+      clock_offset_(0),
       frame_count_(0),
       refresh_check_countdown_(0),
       refresh_rate_(0),
-      last_swap_time_(0),
       start_time_(start_time),
       last_think_time_(start_time_),
       frame_period_(0),
+      pacing_target_(start_time_),
+      pacing_carry_(0),
+      last_frame_end_(start_time_),
+      unhurried_frames_(0),
       fps_(0),
       fps_ring_full_(false),
       fps_ring_index_(0),
@@ -73,20 +88,25 @@ System::~System() {
   Os::ShutDown();
 }
 
+void System::SetClock(FrameClock* clock) {
+  int now = Now();
+  clock_ = clock ? clock : &gPlatformClock;
+  clock_offset_ = now - clock_->GetTime();
+  // The new clock may know another display.
+  refresh_check_countdown_ = 0;
+}
+
 int System::Think() {
   if (refresh_check_countdown_ <= 0 && window_->IsVSynced()) {
-    refresh_rate_ = Os::GetRefreshRate();
+    refresh_rate_ = clock_->GetRefreshRate();
     refresh_check_countdown_ = 1000;
   }
-  int now = Os::GetTime();
-  if (frame_period_ || window_->IsVSynced()) {
-    int target = frame_period_ ? last_think_time_ + frame_period_
-                               : last_think_time_ + last_swap_time_ +
-                                     (refresh_rate_ ? 1000 / refresh_rate_ : kUnknownRefreshPeriod);
-    while (now < target) {
-      Os::Sleep(target - now);
-      now = Os::GetTime();
-    }
+  int arrival = Now();
+  int target = PacingTarget(arrival);
+  int now = arrival;
+  while (now < target) {
+    clock_->Sleep(target - now);
+    now = Now();
   }
   int dt = now - last_think_time_;
   refresh_check_countdown_ -= dt;
@@ -106,12 +126,48 @@ int System::Think() {
 
   Os::PumpMessages();
   sound_manager_->Think();
-  last_swap_time_ = window_->Think(dt);
+  window_->Think(dt);
+  int frame_end = Now();
+  // A frame held back by the pacing tells nothing of the swap: a swap that waits for the
+  // retrace may have made up for the sleep, or there was nothing to make up for.
+  if (now == arrival) {
+    if (refresh_rate_ > 0 && (frame_end - last_frame_end_) * 2 * refresh_rate_ >= 1000)
+      unhurried_frames_ = std::min(unhurried_frames_ + 1, kUnhurriedFramesOfAWaitingSwap);
+    else
+      unhurried_frames_ = 0;
+  }
+  last_frame_end_ = frame_end;
   frame_count_++;
   return dt;
 }
 
-int System::GetTime() const { return Os::GetTime() - start_time_; }
+int System::PacingTarget(int now) {
+  bool vsync = window_->IsVSynced();
+  // A swap that waits for the retrace paces the loop by itself, and a sleep on top could only
+  // make a frame miss its retrace. The swap is taken to wait when the driver took vsync on a
+  // display of known rate and the last frames that the pacing did not hold back lasted at least
+  // half a refresh period each. A swap that returns at once (a driver that takes the interval
+  // and ignores it, a minimised window that draws nothing) would let the loop spin, and is paced
+  // like one on a display of unknown rate.
+  bool swap_paces = vsync && refresh_rate_ > 0 && window_->SwapWaitsForRetrace() &&
+                    unhurried_frames_ == kUnhurriedFramesOfAWaitingSwap;
+  if (!frame_period_ && (!vsync || swap_paces)) {
+    pacing_target_ = now;
+    return now;
+  }
+  // Deadlines one period apart, the fractions of a millisecond carried over so that the frames
+  // average the exact rate. A late frame moves the deadlines to itself: the frames after it
+  // come at the normal pace, not in a burst that makes up for lost time.
+  int ms = frame_period_ ? frame_period_ : 1000;
+  int frames = frame_period_ ? 1 : (refresh_rate_ > 0 ? refresh_rate_ : kUnknownRefreshRate);
+  pacing_carry_ += ms % frames;
+  pacing_target_ += ms / frames + pacing_carry_ / frames;
+  pacing_carry_ %= frames;
+  if (now > pacing_target_) pacing_target_ = now;
+  return pacing_target_;
+}
+
+int System::GetTime() const { return Now() - start_time_; }
 
 void System::Sleep(int ms) const { Os::Sleep(ms); }
 
