@@ -29,6 +29,7 @@ class PlatformClock : public FrameClock {
   int GetTime() override { return Os::GetTime(); }
   void Sleep(int ms) override { Os::Sleep(ms); }
   int GetRefreshRate() override { return Os::GetRefreshRate(); }
+  bool SwapWaitsForRetrace() override { return gSystem->GetWindow()->SwapWaitsForRetrace(); }
 };
 
 PlatformClock gPlatformClock;
@@ -68,10 +69,10 @@ System::System(int start_time)
       start_time_(start_time),
       last_think_time_(start_time_),
       frame_period_(0),
-      pacing_target_(start_time_),
+      pacing_deadline_(start_time_),
       pacing_carry_(0),
       last_frame_end_(start_time_),
-      unhurried_frames_(0),
+      last_frame_gap_(0),
       fps_(0),
       fps_ring_full_(false),
       fps_ring_index_(0),
@@ -102,10 +103,10 @@ int System::Think() {
     refresh_check_countdown_ = 1000;
   }
   int arrival = Now();
-  int target = PacingTarget(arrival);
+  int deadline = PacingDeadline(arrival);
   int now = arrival;
-  while (now < target) {
-    clock_->Sleep(target - now);
+  while (now < deadline) {
+    clock_->Sleep(deadline - now);
     now = Now();
   }
   int dt = now - last_think_time_;
@@ -128,31 +129,25 @@ int System::Think() {
   sound_manager_->Think();
   window_->Think(dt);
   int frame_end = Now();
-  // A frame held back by the pacing tells nothing of the swap: a swap that waits for the
-  // retrace may have made up for the sleep, or there was nothing to make up for.
-  if (now == arrival) {
-    if (refresh_rate_ > 0 && (frame_end - last_frame_end_) * 2 * refresh_rate_ >= 1000)
-      unhurried_frames_ = std::min(unhurried_frames_ + 1, kUnhurriedFramesOfAWaitingSwap);
-    else
-      unhurried_frames_ = 0;
-  }
+  last_frame_gap_ = frame_end - last_frame_end_;
   last_frame_end_ = frame_end;
   frame_count_++;
   return dt;
 }
 
-int System::PacingTarget(int now) {
+int System::PacingDeadline(int now) {
   bool vsync = window_->IsVSynced();
   // A swap that waits for the retrace paces the loop by itself, and a sleep on top could only
-  // make a frame miss its retrace. The swap is taken to wait when the driver took vsync on a
-  // display of known rate and the last frames that the pacing did not hold back lasted at least
-  // half a refresh period each. A swap that returns at once (a driver that takes the interval
-  // and ignores it, a minimised window that draws nothing) would let the loop spin, and is paced
-  // like one on a display of unknown rate.
-  bool swap_paces = vsync && refresh_rate_ > 0 && window_->SwapWaitsForRetrace() &&
-                    unhurried_frames_ == kUnhurriedFramesOfAWaitingSwap;
+  // make a frame miss its retrace. A window that draws nothing does not swap.
+  bool swap_paces = vsync && refresh_rate_ > 0 && clock_->SwapWaitsForRetrace() && window_->IsCreated() &&
+                    !window_->IsMinimized();
   if (!frame_period_ && (!vsync || swap_paces)) {
-    pacing_target_ = now;
+    pacing_deadline_ = now;
+    // Frames of a swap that waits end a period apart. Two that ended less than half a period
+    // apart show a driver that took the swap interval and ignores it: the next frame waits for
+    // that half period, so that the loop cannot spin.
+    if (swap_paces && last_frame_gap_ * 2 * refresh_rate_ < 1000)
+      return std::max(now, last_frame_end_ + (500 + refresh_rate_ - 1) / refresh_rate_);
     return now;
   }
   // Deadlines one period apart, the fractions of a millisecond carried over so that the frames
@@ -161,10 +156,10 @@ int System::PacingTarget(int now) {
   int ms = frame_period_ ? frame_period_ : 1000;
   int frames = frame_period_ ? 1 : (refresh_rate_ > 0 ? refresh_rate_ : kUnknownRefreshRate);
   pacing_carry_ += ms % frames;
-  pacing_target_ += ms / frames + pacing_carry_ / frames;
+  int deadline = pacing_deadline_ + ms / frames + pacing_carry_ / frames;
   pacing_carry_ %= frames;
-  if (now > pacing_target_) pacing_target_ = now;
-  return pacing_target_;
+  pacing_deadline_ = std::max(deadline, now);
+  return deadline;
 }
 
 int System::GetTime() const { return Now() - start_time_; }

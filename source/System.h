@@ -13,14 +13,16 @@ class QuibWindow;
 class SoundManager;
 
 // What the hub paces frames by: a monotonic millisecond clock (arbitrary zero), sleeping on it,
-// and the display's refresh rate in Hz (0 when unknown). The game runs on the platform's; a
-// harness may put in its own to run frames on a timeline it steps itself.
+// the display's refresh rate in Hz (0 when unknown) and whether the window's buffer swaps wait
+// for its retrace. The game runs on the platform's; a harness may put in its own to run frames
+// on a timeline it steps itself.
 class FrameClock {
  public:
   virtual ~FrameClock() {}
   virtual int GetTime() = 0;
   virtual void Sleep(int ms) = 0;
   virtual int GetRefreshRate() = 0;
+  virtual bool SwapWaitsForRetrace() = 0;
 };
 
 class System {
@@ -63,14 +65,12 @@ class System {
 
   // The clock's time on the hub's own timeline.
   int Now() const { return clock_->GetTime() + clock_offset_; }
-  // When a frame that comes at `now` may begin.
-  int PacingTarget(int now);
+  // When a frame that comes at `now` may begin; earlier than now when it comes late.
+  int PacingDeadline(int now);
 
   static const int kFpsSamples = 20;
   // The refresh rate assumed while the display reports none (off screen, for one).
   static const int kUnknownRefreshRate = 60;
-  // Unhurried frames that show a swap to wait for the retrace: one alone may just have been slow.
-  static const int kUnhurriedFramesOfAWaitingSwap = 2;
 
   QuibWindow* window_;
   SoundManager* sound_manager_;
@@ -82,15 +82,13 @@ class System {
   int start_time_;
   int last_think_time_;
   int frame_period_;
-  // The deadline of the last paced frame, and the fractions of a millisecond its period left
-  // over, in 1 / (frames per period) ms.
-  int pacing_target_;
+  // The deadline of the last frame (the frame itself when it came late), and the fractions of a
+  // millisecond the periods left over, in 1 / (frames per period) ms.
+  int pacing_deadline_;
   int pacing_carry_;
-  // When the last frame step ended, and how many frames in a row that the pacing did not hold
-  // back lasted at least half a refresh period, as frames held by a swap that waits for the
-  // retrace do.
+  // When the last frame step ended, and how long after the one before.
   int last_frame_end_;
-  int unhurried_frames_;
+  int last_frame_gap_;
   float fps_;
   bool fps_ring_full_;
   int fps_ring_index_;

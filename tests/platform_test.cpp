@@ -308,13 +308,15 @@ namespace {
 // frame's work and swap take their time, and when the scripts between two frames take theirs.
 class SimulatedDisplay : public FrameClock {
  public:
-  explicit SimulatedDisplay(int refresh_rate) : refresh_rate_(refresh_rate) {}
+  // `swaps_wait`: what the driver says of its swaps, which need not be so.
+  SimulatedDisplay(int refresh_rate, bool swaps_wait) : refresh_rate_(refresh_rate), swaps_wait_(swaps_wait) {}
   int GetTime() override { return now; }
   void Sleep(int ms) override {
     slept += ms;
     now += ms;
   }
   int GetRefreshRate() override { return refresh_rate_; }
+  bool SwapWaitsForRetrace() override { return swaps_wait_; }
   // The first retrace at or after now, counting from the clock's zero.
   int NextRetrace() const {
     long long k = ((long long)now * refresh_rate_ + 999) / 1000;
@@ -327,6 +329,7 @@ class SimulatedDisplay : public FrameClock {
 
  private:
   int refresh_rate_;
+  bool swaps_wait_;
 };
 
 struct PacedRun {
@@ -334,8 +337,8 @@ struct PacedRun {
   std::vector<int> dts;    // what each Think returned
 };
 
-// Hub frames on `display`: frame i's drawing and swap take swap_ms(i); a swap that waits then
-// also waits for the display's next retrace; the scripts after frame i take script_ms(i).
+// Hub frames on `display`: frame i's drawing and swap take swap_ms(i); with `swap_waits` the swap
+// then also waits for the display's next retrace; the scripts after frame i take script_ms(i).
 PacedRun RunFrames(SimulatedDisplay* display, int frames, std::function<int(int)> swap_ms, bool swap_waits,
                    std::function<int(int)> script_ms = [](int) { return 0; }) {
   PacedRun run;
@@ -383,22 +386,22 @@ TEST_F(Pacing, FramesComeAtThePeriodWhateverTheSwapTakes) {
   struct Case {
     const char* what;
     int refresh_rate;
+    bool driver_says_swaps_wait;
     bool vsync;
     int fixed_step;
     int swap_ms;
     int shortest, longest;
   } cases[] = {
-      {"6 ms swap at 60 Hz", 60, true, 0, 6, 16, 17},
-      {"6 ms swap on a display of unknown rate", 0, true, 0, 6, 16, 17},
-      {"a swap taken for waiting that returns at once", 60, true, 0, 0, 16, 17},
-      {"75 Hz", 75, true, 0, 6, 13, 14},
-      {"fixed step", 60, true, 50, 6, 50, 50},
-      {"fixed step without vsync", 60, false, 50, 6, 50, 50},
-      {"vsync off", 60, false, 0, 6, 6, 6},
+      {"6 ms swap at 60 Hz", 60, false, true, 0, 6, 16, 17},
+      {"6 ms swap on a display of unknown rate", 0, true, true, 0, 6, 16, 17},
+      {"75 Hz", 75, false, true, 0, 6, 13, 14},
+      {"fixed step", 60, true, true, 50, 6, 50, 50},
+      {"fixed step without vsync", 60, false, false, 50, 6, 50, 50},
+      {"vsync off", 60, false, false, 0, 6, 6, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SimulatedDisplay display(c.refresh_rate);
+    SimulatedDisplay display(c.refresh_rate, c.driver_says_swaps_wait);
     window()->SetVSync(c.vsync);
     system()->SetFramePeriod(c.fixed_step);
     PacedRun run = RunFrames(&display, 160, [&](int) { return c.swap_ms; }, false);
@@ -421,7 +424,7 @@ TEST_F(Pacing, FramesComeAtThePeriodWhateverTheSwapTakes) {
 TEST_F(Pacing, LateFrameIsFollowedByANormalOne) {
   for (int refresh_rate : {60, 0}) {
     SCOPED_TRACE(refresh_rate);
-    SimulatedDisplay display(refresh_rate);
+    SimulatedDisplay display(refresh_rate, false);
     PacedRun run = RunFrames(
         &display, 40, [](int) { return 6; }, false, [](int i) { return i == 20 ? 30 : 0; });
     for (size_t i = 3; i < run.shown.size(); i++) {
@@ -439,19 +442,28 @@ TEST_F(Pacing, LateFrameIsFollowedByANormalOne) {
 // and 10 ms of drawing: each fits its retrace, but a deadline kept from the first kind would
 // hold the second 11 ms back and make it miss.
 TEST_F(Pacing, SwapThatWaitsForTheRetraceIsNotPacedOnTop) {
-  system()->Think();  // passes the vsync setting on
-  ASSERT_TRUE(window()->SwapWaitsForRetrace()) << "the off-screen driver takes the swap interval";
-  SimulatedDisplay display(60);
-  int slept_after_first_frames = 0;
+  SimulatedDisplay display(60, true);
+  int slept_in_first_frames = 0;
   PacedRun run = RunFrames(
       &display, 120, [](int i) { return i % 2 ? 4 : 10; }, true,
       [&](int i) {
-        if (i == 2) slept_after_first_frames = display.slept;
+        // The first frame may find the last one of an earlier timeline just before it.
+        if (i == 1) slept_in_first_frames = display.slept;
         return i % 2 ? 1 : 12;
       });
-  EXPECT_EQ(display.slept, slept_after_first_frames);
-  std::vector<int> intervals = Intervals(run.shown, 2);
+  std::vector<int> intervals = Intervals(run.shown, 1);
+  EXPECT_EQ(display.slept, slept_in_first_frames);
   EXPECT_EQ(*std::max_element(intervals.begin(), intervals.end()), 17) << ::testing::PrintToString(intervals);
+}
+
+// A driver that says its swaps wait when they return at once (after 4 ms here) gets frames no
+// closer than half a refresh period apart on average: the loop does not spin.
+TEST_F(Pacing, SwapThatOnlySaysItWaitsDoesNotLetTheLoopSpin) {
+  SimulatedDisplay display(60, true);
+  PacedRun run = RunFrames(&display, 120, [](int) { return 4; }, false);
+  std::vector<int> intervals = Intervals(run.shown, 2);
+  for (size_t i = 1; i < intervals.size(); i++)
+    EXPECT_GE(intervals[i - 1] + intervals[i], 16) << i << ": " << ::testing::PrintToString(intervals);
 }
 
 TEST(System, ListsFilesAndSubdirectories) {
