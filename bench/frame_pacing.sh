@@ -6,10 +6,11 @@
 # firefly flown back and forth; off screen it shows its title (no input devices there). The first
 # 60 passes (start-up, the first pictures and sounds) are left out.
 # Usage: bench/frame_pacing.sh [frames]   (default 900, 15 s at 60 frames a second)
+# TARNWICK=path measures another build of the game (an older one, say) on the same demo.
 set -euo pipefail
 frames=${1:-900}
 bench=$(cd "$(dirname "$0")" && pwd)
-game=$bench/../build/tarnwick
+game=$(realpath "${TARNWICK:-$bench/../build/tarnwick}")
 demo=$bench/../build/demo
 [ -x "$game" ] && [ -d "$demo" ] || { echo "build the game and the demo first (tools/build.sh)"; exit 1; }
 
