@@ -8,20 +8,31 @@
 # Usage: bench/frame_pacing.sh [frames]   (default 900, 15 s at 60 frames a second)
 # TARNWICK=path measures another build of the game (an older one, say) on the same demo.
 set -euo pipefail
-frames=${1:-900}
 bench=$(cd "$(dirname "$0")" && pwd)
 game=$(realpath "${TARNWICK:-$bench/../build/tarnwick}")
 demo=$bench/../build/demo
-[ -x "$game" ] && [ -d "$demo" ] || { echo "build the game and the demo first (tools/build.sh)"; exit 1; }
+export SDL_AUDIODRIVER=dummy TARNWICK_UNATTENDED=1
 
+# Inside xvfb-run: the game plays for `frames` frames, recording to `recording`.
+if [ "${1:-}" = --play ]; then
+  frames=$2 recording=$3
+  (cd "$demo" && SDL_VIDEODRIVER=x11 exec "$game" --frames="$frames" --record="$recording" >/dev/null) &
+  game_pid=$!
+  id=$(timeout 20 xdotool search --sync --name '^Tarnwick$' | head -1)
+  xdotool windowfocus --sync "$id"
+  sleep 1
+  xdotool key Return keydown space
+  while kill -0 "$game_pid" 2>/dev/null; do
+    xdotool keydown Left sleep 0.7 keyup Left keydown Right sleep 0.7 keyup Right 2>/dev/null || true
+  done
+  wait "$game_pid"
+  exit
+fi
+
+frames=${1:-900}
+[ -x "$game" ] && [ -d "$demo" ] || { echo "build the game and the demo first (tools/build.sh)"; exit 1; }
 scratch=$(mktemp -d)
-xvfb= player=
-finish() {
-  [ -n "$player" ] && kill "$player" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  rm -rf "$scratch"
-}
-trap finish EXIT
+trap 'rm -rf "$scratch"' EXIT
 
 # Median, 90th percentile and maximum of the intervals of a recording, after the first 60.
 summary() {
@@ -33,33 +44,7 @@ summary() {
              NR, a[int((NR + 1) / 2)], a[p90], a[NR] }'
 }
 
-export SDL_AUDIODRIVER=dummy TARNWICK_UNATTENDED=1
-
-# Xvfb picks a free display number and writes it to descriptor 3 once it is ready.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-[ -s "$scratch/display" ] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=:$(cat "$scratch/display")
-
-(cd "$demo" && SDL_VIDEODRIVER=x11 exec "$game" --frames="$frames" --record="$scratch/x11.rec" >/dev/null) &
-game_pid=$!
-# The player: keys go to the game's window until the game ends.
-(
-  id=$(timeout 20 xdotool search --sync --name '^Tarnwick$' | head -1)
-  xdotool windowfocus --sync "$id"
-  sleep 1
-  xdotool key Return
-  xdotool keydown space
-  while kill -0 "$game_pid" 2>/dev/null; do
-    xdotool keydown Left sleep 0.7 keyup Left keydown Right sleep 0.7 keyup Right
-  done
-) >/dev/null 2>&1 &
-player=$!
-wait "$game_pid"
-wait "$player" 2>/dev/null || true
-player=
-
+xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" --play "$frames" "$scratch/x11.rec"
 (cd "$demo" && SDL_VIDEODRIVER=offscreen exec "$game" --frames="$frames" --record="$scratch/offscreen.rec" >/dev/null)
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
