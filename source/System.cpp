@@ -155,7 +155,8 @@ int System::PacingDeadline(int now) {
   // come at the normal pace, not in a burst that makes up for lost time.
   int ms = frame_period_ ? frame_period_ : 1000;
   int frames = frame_period_ ? 1 : (refresh_rate_ > 0 ? refresh_rate_ : kUnknownRefreshRate);
-  pacing_carry_ += ms % frames;
+  // The period may have changed since the carry was made.
+  pacing_carry_ = pacing_carry_ % frames + ms % frames;
   int deadline = pacing_deadline_ + ms / frames + pacing_carry_ / frames;
   pacing_carry_ %= frames;
   pacing_deadline_ = std::max(deadline, now);

@@ -125,7 +125,9 @@ TEST(Window, StepDoesNothingBeforeCreateAndHubCountsFrames) {
   EXPECT_EQ(system()->GetFps(), 0) << "one sample is no estimate";
   // Samples are at least 50 ms apart: the second one gives the first estimate.
   int start = system()->GetTime();
-  while (system()->GetTime() < start + 120) system()->Think();
+  // At least one more frame, however long the process waits for a processor.
+  do system()->Think();
+  while (system()->GetTime() < start + 120);
   EXPECT_GT(system()->GetFps(), 0);
   EXPECT_EQ(window()->GetContextString(), "TableauFrame: (0, 0) - (-1, -1)\n");
 }
