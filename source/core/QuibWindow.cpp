@@ -59,6 +59,7 @@ QuibWindow::QuibWindow()
       icon_(0),
       vsync_(false),
       vsync_applied_(false),
+      swap_waits_for_retrace_(false),
       is_in_focus_(false),
       is_minimized_(false),
       was_recreated_(false),
@@ -172,7 +173,7 @@ int QuibWindow::Think(int dt) {
     return 0;
   }
   if (!vsync_applied_) {
-    Os::SetVSync(os_data_, vsync_);
+    swap_waits_for_retrace_ = Os::SetVSync(os_data_, vsync_);
     vsync_applied_ = true;
   }
 
@@ -222,7 +223,7 @@ int QuibWindow::Think(int dt) {
   // the flush a software renderer queues every frame's drawing until the context goes, and the
   // game's exit waits for all of them.
   glFlush();
-  // Waiting for the driver is not the swap's wait for the retrace that the hub's pacing counts.
+  // The swap's time is its own, without the wait for the driver to draw the frame before.
   frame_fence_.Pass();
   int before = Os::GetTime();
   Os::SwapBuffers(os_data_);

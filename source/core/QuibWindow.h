@@ -60,6 +60,9 @@ class QuibWindow {
   void SetIcon(const Image* icon);
   void SetVSync(bool vsync);
   bool IsVSynced() const { return vsync_; }
+  // Whether the driver took the setting passed on last, so that buffer swaps wait for the
+  // display's retrace (some drivers take it and still do not wait).
+  bool SwapWaitsForRetrace() const { return swap_waits_for_retrace_; }
 
   // Placement of top-level frames, all on the root tableau.
   ListId AddFrame(QuibFrame* frame, float rel_x, float rel_y, float horz_justify, float vert_justify, int depth) {
@@ -140,6 +143,7 @@ class QuibWindow {
   const Image* icon_;
   bool vsync_;
   bool vsync_applied_;
+  bool swap_waits_for_retrace_;
   bool is_in_focus_;
   bool is_minimized_;
   bool was_recreated_;

@@ -1,8 +1,8 @@
 // The hub and frame timing.
 #include "core/System.h"
 
+#include <algorithm>
 #include <cstdarg>
-#include <cstdint>
 #include <cstdlib>
 
 #include "audio/Sound.h"
@@ -24,6 +24,16 @@ std::string FrameLogFormatter(const char* file, int line, const std::string& mes
 }
 
 void MessageBoxFatalErrorHandler(const std::string& message) { gSystem->MessageBox("Fatal Error", message); }
+
+class PlatformClock : public FrameClock {
+ public:
+  int GetTime() override { return Os::GetTime(); }
+  void Sleep(int ms) override { Os::Sleep(ms); }
+  int GetRefreshRate() override { return Os::GetRefreshRate(); }
+  bool SwapWaitsForRetrace() override { return gSystem->GetWindow()->SwapWaitsForRetrace(); }
+};
+
+PlatformClock gPlatformClock;
 
 }  // namespace
 
@@ -57,13 +67,18 @@ void System::Destroy() {
 System::System(int start_time)
     : window_(new QuibWindow),
       sound_manager_(new SoundManager),
+      clock_(&gPlatformClock),
+      clock_offset_(0),
       frame_count_(0),
       refresh_check_countdown_(0),
       refresh_rate_(0),
-      last_swap_time_(0),
       start_time_(start_time),
       last_think_time_(start_time_),
       frame_period_(0),
+      pacing_deadline_(start_time_),
+      pacing_carry_(0),
+      last_frame_end_(start_time_),
+      last_frame_gap_(0),
       fps_(0),
       fps_ring_full_(false),
       fps_ring_index_(0),
@@ -80,21 +95,25 @@ System::~System() {
   Os::ShutDown();
 }
 
+void System::SetClock(FrameClock* clock) {
+  int now = Now();
+  clock_ = clock ? clock : &gPlatformClock;
+  clock_offset_ = now - clock_->GetTime();
+  // The new clock may know another display.
+  refresh_check_countdown_ = 0;
+}
+
 int System::Think() {
   if (refresh_check_countdown_ <= 0 && window_->IsVSynced()) {
-    refresh_rate_ = Os::GetRefreshRate();
+    refresh_rate_ = clock_->GetRefreshRate();
     refresh_check_countdown_ = 1000;
   }
-  int now = Os::GetTime();
-  if (frame_period_ || window_->IsVSynced()) {
-    // Wide enough for any period after any time of the clock.
-    int64_t target = frame_period_ ? (int64_t)last_think_time_ + frame_period_
-                                   : (int64_t)last_think_time_ + last_swap_time_ +
-                                         (refresh_rate_ ? 1000 / refresh_rate_ : kUnknownRefreshPeriod);
-    while (now < target) {
-      Os::Sleep((int)(target - now));
-      now = Os::GetTime();
-    }
+  int arrival = Now();
+  int deadline = PacingDeadline(arrival);
+  int now = arrival;
+  while (now < deadline) {
+    clock_->Sleep(deadline - now);
+    now = Now();
   }
   int dt = now - last_think_time_;
   refresh_check_countdown_ -= dt;
@@ -114,12 +133,43 @@ int System::Think() {
 
   Os::PumpMessages();
   sound_manager_->Think();
-  last_swap_time_ = window_->Think(dt);
+  window_->Think(dt);
+  int frame_end = Now();
+  last_frame_gap_ = frame_end - last_frame_end_;
+  last_frame_end_ = frame_end;
   frame_count_++;
   return dt;
 }
 
-int System::GetTime() const { return Os::GetTime() - start_time_; }
+int System::PacingDeadline(int now) {
+  bool vsync = window_->IsVSynced();
+  // A swap that waits for the retrace paces the loop by itself, and a sleep on top could only
+  // make a frame miss its retrace. A window that draws nothing does not swap.
+  bool swap_paces = vsync && refresh_rate_ > 0 && clock_->SwapWaitsForRetrace() && window_->IsCreated() &&
+                    !window_->IsMinimized();
+  if (!frame_period_ && (!vsync || swap_paces)) {
+    pacing_deadline_ = now;
+    // Frames of a swap that waits end a period apart. Two that ended less than half a period
+    // apart show a driver that took the swap interval and ignores it: the next frame waits for
+    // that half period, so that the loop cannot spin.
+    if (swap_paces && last_frame_gap_ * 2 * refresh_rate_ < 1000)
+      return std::max(now, last_frame_end_ + (500 + refresh_rate_ - 1) / refresh_rate_);
+    return now;
+  }
+  // Deadlines one period apart, the fractions of a millisecond carried over so that the frames
+  // average the exact rate. A late frame moves the deadlines to itself: the frames after it
+  // come at the normal pace, not in a burst that makes up for lost time.
+  int ms = frame_period_ ? frame_period_ : 1000;
+  int frames = frame_period_ ? 1 : (refresh_rate_ > 0 ? refresh_rate_ : kUnknownRefreshRate);
+  // The period may have changed since the carry was made.
+  pacing_carry_ = pacing_carry_ % frames + ms % frames;
+  int deadline = pacing_deadline_ + ms / frames + pacing_carry_ / frames;
+  pacing_carry_ %= frames;
+  pacing_deadline_ = std::max(deadline, now);
+  return deadline;
+}
+
+int System::GetTime() const { return Now() - start_time_; }
 
 void System::Sleep(int ms) const { Os::Sleep(ms); }
 

@@ -13,6 +13,19 @@ class Input;
 class QuibWindow;
 class SoundManager;
 
+// What the hub paces frames by: a monotonic millisecond clock (arbitrary zero), sleeping on it,
+// the display's refresh rate in Hz (0 when unknown) and whether the window's buffer swaps wait
+// for its retrace. The game runs on the platform's; a harness may put in its own to run frames
+// on a timeline it steps itself.
+class FrameClock {
+ public:
+  virtual ~FrameClock() {}
+  virtual int GetTime() = 0;
+  virtual void Sleep(int ms) = 0;
+  virtual int GetRefreshRate() = 0;
+  virtual bool SwapWaitsForRetrace() = 0;
+};
+
 class System {
  public:
   // Creates the one System, installs the frame log formatter and the fatal-error handler, and
@@ -34,6 +47,8 @@ class System {
   // A fixed frame period in ms that Think paces to whatever the display does; 0 paces to the
   // display's refresh (or 60 frames per second while its rate is unknown) with vsync on.
   void SetFramePeriod(int ms) { frame_period_ = ms; }
+  // The clock from here on, null for the platform's; the hub's time goes on without a jump.
+  void SetClock(FrameClock* clock);
 
   void MessageBox(const std::string& title, const std::string& message) const;
   void MessageBox(const std::string& title, const char* format, ...) const __attribute__((format(printf, 3, 4)));
@@ -54,19 +69,32 @@ class System {
   ~System();
   static void Destroy();
 
+  // The clock's time on the hub's own timeline.
+  int Now() const { return clock_->GetTime() + clock_offset_; }
+  // When a frame that comes at `now` may begin; earlier than now when it comes late.
+  int PacingDeadline(int now);
+
   static const int kFpsSamples = 20;
-  // The refresh period assumed while the display reports no rate (off screen, for one).
-  static const int kUnknownRefreshPeriod = 1000 / 60;
+  // The refresh rate assumed while the display reports none (off screen, for one).
+  static const int kUnknownRefreshRate = 60;
 
   QuibWindow* window_;
   SoundManager* sound_manager_;
+  FrameClock* clock_;
+  int clock_offset_;
   int frame_count_;
   int refresh_check_countdown_;
   int refresh_rate_;
-  int last_swap_time_;
   int start_time_;
   int last_think_time_;
   int frame_period_;
+  // The deadline of the last frame (the frame itself when it came late), and the fractions of a
+  // millisecond the periods left over, in 1 / (frames per period) ms.
+  int pacing_deadline_;
+  int pacing_carry_;
+  // When the last frame step ended, and how long after the one before.
+  int last_frame_end_;
+  int last_frame_gap_;
   float fps_;
   bool fps_ring_full_;
   int fps_ring_index_;

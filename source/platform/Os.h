@@ -71,8 +71,9 @@ void PumpMessages();
 // Whether the user asked to close the window (its close button, or the session ending); the
 // window then destroys itself.
 bool IsCloseRequested(OsWindowData* data);
-// Swap interval 1 or 0 where the driver allows it.
-void SetVSync(OsWindowData* data, bool vsync);
+// Swap interval 1 or 0 where the driver allows it; true when buffer swaps now wait for the
+// display's retrace (the driver took interval 1).
+bool SetVSync(OsWindowData* data, bool vsync);
 void SwapBuffers(OsWindowData* data);
 // The current context's entry point of an OpenGL function beyond OpenGL 1.1, or null; whether
 // the context offers the function is for the caller to learn (its version or extensions).

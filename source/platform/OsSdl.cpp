@@ -545,7 +545,9 @@ void Os::PumpMessages() {
 
 bool Os::IsCloseRequested(OsWindowData* data) { return data->close_requested; }
 
-void Os::SetVSync(OsWindowData* data, bool vsync) { SDL_GL_SetSwapInterval(vsync ? 1 : 0); }
+bool Os::SetVSync(OsWindowData* data, bool vsync) {
+  return SDL_GL_SetSwapInterval(vsync ? 1 : 0) == 0 && vsync;
+}
 
 void Os::SwapBuffers(OsWindowData* data) { SDL_GL_SwapWindow(data->window); }
 

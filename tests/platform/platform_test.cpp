@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -123,7 +125,9 @@ TEST(Window, StepDoesNothingBeforeCreateAndHubCountsFrames) {
   EXPECT_EQ(system()->GetFps(), 0) << "one sample is no estimate";
   // Samples are at least 50 ms apart: the second one gives the first estimate.
   int start = system()->GetTime();
-  while (system()->GetTime() < start + 120) system()->Think();
+  // At least one more frame, however long the process waits for a processor.
+  do system()->Think();
+  while (system()->GetTime() < start + 120);
   EXPECT_GT(system()->GetFps(), 0);
   EXPECT_EQ(window()->GetContextString(), "TableauFrame: (0, 0) - (-1, -1)\n");
 }
@@ -298,6 +302,170 @@ TEST(Window, PingsIssuedWhileThinkingArriveInTheSamePass) {
   system()->Think();
   ASSERT_EQ(holder->pings.size(), 1u);
   EXPECT_EQ(holder->pings[0], (std::vector<int>{0, 0, 3, 3}));
+}
+
+namespace {
+
+// A display on a timeline of the test's own: its clock moves only when the hub sleeps, when a
+// frame's work and swap take their time, and when the scripts between two frames take theirs.
+class SimulatedDisplay : public FrameClock {
+ public:
+  // `swaps_wait`: what the driver says of its swaps, which need not be so.
+  SimulatedDisplay(int refresh_rate, bool swaps_wait) : refresh_rate_(refresh_rate), swaps_wait_(swaps_wait) {}
+  int GetTime() override { return now; }
+  void Sleep(int ms) override {
+    slept += ms;
+    now += ms;
+  }
+  int GetRefreshRate() override { return refresh_rate_; }
+  bool SwapWaitsForRetrace() override { return swaps_wait_; }
+  // The first retrace at or after now, counting from the clock's zero.
+  int NextRetrace() const {
+    long long k = ((long long)now * refresh_rate_ + 999) / 1000;
+    while (k * 1000 / refresh_rate_ < now) k++;
+    return (int)(k * 1000 / refresh_rate_);
+  }
+
+  int now = 100000;
+  int slept = 0;
+
+ private:
+  int refresh_rate_;
+  bool swaps_wait_;
+};
+
+struct PacedRun {
+  std::vector<int> shown;  // when each frame's swap returned
+  std::vector<int> dts;    // what each Think returned
+};
+
+// Hub frames on `display`: frame i's drawing and swap take swap_ms(i); with `swap_waits` the swap
+// then also waits for the display's next retrace; the scripts after frame i take script_ms(i).
+PacedRun RunFrames(SimulatedDisplay* display, int frames, std::function<int(int)> swap_ms, bool swap_waits,
+                   std::function<int(int)> script_ms = [](int) { return 0; }) {
+  PacedRun run;
+  ScriptedFrame* swap = new ScriptedFrame(1, 1);
+  swap->render = [&](ScriptedFrame*) {
+    display->now += swap_ms((int)run.shown.size());
+    if (swap_waits) display->now = display->NextRetrace();
+    run.shown.push_back(display->now);
+  };
+  ListId id = window()->AddFrame(swap, 0, 0, 0, 0, 0);
+  system()->SetClock(display);
+  for (int i = 0; i < frames; i++) {
+    run.dts.push_back(system()->Think());
+    display->now += script_ms(i);
+  }
+  system()->SetClock(nullptr);
+  window()->RemoveFrame(id);
+  return run;
+}
+
+std::vector<int> Intervals(const std::vector<int>& times, size_t from) {
+  std::vector<int> intervals;
+  for (size_t i = from + 1; i < times.size(); i++) intervals.push_back(times[i] - times[i - 1]);
+  return intervals;
+}
+
+class Pacing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartSystem();
+    ASSERT_TRUE(window()->Create(256, 128, false, QuibWindowSettings()));
+    window()->SetVSync(true);
+  }
+  void TearDown() override {
+    system()->SetFramePeriod(0);
+    window()->SetVSync(false);
+  }
+};
+
+}  // namespace
+
+// The frames a player sees come one period apart whatever the swap costs, and average the exact
+// rate; without vsync or a fixed step nothing sleeps.
+TEST_F(Pacing, FramesComeAtThePeriodWhateverTheSwapTakes) {
+  struct Case {
+    const char* what;
+    int refresh_rate;
+    bool driver_says_swaps_wait;
+    bool vsync;
+    int fixed_step;
+    int swap_ms;
+    int shortest, longest;
+  } cases[] = {
+      {"6 ms swap at 60 Hz", 60, false, true, 0, 6, 16, 17},
+      {"6 ms swap on a display of unknown rate", 0, true, true, 0, 6, 16, 17},
+      {"75 Hz", 75, false, true, 0, 6, 13, 14},
+      {"fixed step", 60, true, true, 50, 6, 50, 50},
+      {"fixed step without vsync", 60, false, false, 50, 6, 50, 50},
+      {"vsync off", 60, false, false, 0, 6, 6, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimulatedDisplay display(c.refresh_rate, c.driver_says_swaps_wait);
+    window()->SetVSync(c.vsync);
+    system()->SetFramePeriod(c.fixed_step);
+    PacedRun run = RunFrames(&display, 160, [&](int) { return c.swap_ms; }, false);
+    // The first frame may find the deadlines of an earlier timeline.
+    std::vector<int> intervals = Intervals(run.shown, 2);
+    EXPECT_EQ(*std::min_element(intervals.begin(), intervals.end()), c.shortest) << ::testing::PrintToString(intervals);
+    EXPECT_EQ(*std::max_element(intervals.begin(), intervals.end()), c.longest) << ::testing::PrintToString(intervals);
+    EXPECT_EQ(Intervals(run.shown, 2), std::vector<int>(run.dts.begin() + 3, run.dts.end()))
+        << "Think hands on the time between frames";
+    int rate = c.fixed_step ? 1000 / c.fixed_step : c.refresh_rate ? c.refresh_rate : 60;
+    if (c.vsync || c.fixed_step)
+      EXPECT_EQ(std::accumulate(intervals.begin(), intervals.begin() + rate, 0), 1000) << "a second's frames";
+    else
+      EXPECT_EQ(display.slept, 0);
+  }
+}
+
+// A frame whose scripts take 30 ms comes late; the deadlines move with it, so the next frame
+// comes a whole period after it instead of at once to make up for the lost time.
+TEST_F(Pacing, LateFrameIsFollowedByANormalOne) {
+  for (int refresh_rate : {60, 0}) {
+    SCOPED_TRACE(refresh_rate);
+    SimulatedDisplay display(refresh_rate, false);
+    PacedRun run = RunFrames(
+        &display, 40, [](int) { return 6; }, false, [](int i) { return i == 20 ? 30 : 0; });
+    for (size_t i = 3; i < run.shown.size(); i++) {
+      int interval = run.shown[i] - run.shown[i - 1];
+      if (i == 21)
+        EXPECT_EQ(interval, 36);
+      else
+        EXPECT_TRUE(interval == 16 || interval == 17) << "frame " << i << ": " << interval;
+    }
+  }
+}
+
+// When the swap waits for the retrace the hub does not sleep: a sleep could only push a frame
+// past its retrace. Frames alternate 12 ms of scripts and 4 ms of drawing with 1 ms of scripts
+// and 10 ms of drawing: each fits its retrace, but a deadline kept from the first kind would
+// hold the second 11 ms back and make it miss.
+TEST_F(Pacing, SwapThatWaitsForTheRetraceIsNotPacedOnTop) {
+  SimulatedDisplay display(60, true);
+  int slept_in_first_frames = 0;
+  PacedRun run = RunFrames(
+      &display, 120, [](int i) { return i % 2 ? 4 : 10; }, true,
+      [&](int i) {
+        // The first frame may find the last one of an earlier timeline just before it.
+        if (i == 1) slept_in_first_frames = display.slept;
+        return i % 2 ? 1 : 12;
+      });
+  std::vector<int> intervals = Intervals(run.shown, 1);
+  EXPECT_EQ(display.slept, slept_in_first_frames);
+  EXPECT_EQ(*std::max_element(intervals.begin(), intervals.end()), 17) << ::testing::PrintToString(intervals);
+}
+
+// A driver that says its swaps wait when they return at once (after 4 ms here) gets frames no
+// closer than half a refresh period apart on average: the loop does not spin.
+TEST_F(Pacing, SwapThatOnlySaysItWaitsDoesNotLetTheLoopSpin) {
+  SimulatedDisplay display(60, true);
+  PacedRun run = RunFrames(&display, 120, [](int) { return 4; }, false);
+  std::vector<int> intervals = Intervals(run.shown, 2);
+  for (size_t i = 1; i < intervals.size(); i++)
+    EXPECT_GE(intervals[i - 1] + intervals[i], 16) << i << ": " << ::testing::PrintToString(intervals);
 }
 
 TEST(System, ListsFilesAndSubdirectories) {
