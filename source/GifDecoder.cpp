@@ -59,7 +59,8 @@ class PixelSink {
   int Width() const { return width_; }
   // The palette as red, green, blue, alpha in one word per index.
   const uint32_t* Colours() const { return colours_; }
-  // The row to fill first, then each following one; null once the picture is complete.
+  // The row to fill first, then each following one; null once the picture is complete, or
+  // when memory for the row could not be had.
   uint32_t* FirstRow() { return StartRow(); }
   uint32_t* NextRow() {
     static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
@@ -102,7 +103,9 @@ bool DecodeLzw(InputStream& s, int min_size, PixelSink& sink) {
   int bit_count = 0;
   const uint32_t* colours = sink.Colours();
   const int row_width = sink.Width();
+  // Null rows mean that no memory could be had for them; the rows' Build then refuses.
   uint32_t* out = sink.FirstRow();
+  if (!out) return true;
   int room = row_width;
   const int clear = 1 << min_size, end = clear + 1;
   for (int code = 0; code <= end; code++) length[code] = 1;
@@ -251,6 +254,7 @@ Image* LoadGif(InputStream& stream) {
       return 0;
     }
   }
+  if (!Image::IsWithinSizeLimit(width, height)) return 0;
   unsigned char min_size;
   // A minimum code size of 12 would put the clear code outside the 4096-entry table.
   if (s.ReadValues<unsigned char>(1, &min_size) != 1 || min_size > 11) return 0;
@@ -270,6 +274,7 @@ Image* LoadGif(InputStream& stream) {
     image->PadEdges();
   } else {
     image = sink.Rows().Build(32, false);
+    if (!image) return 0;
   }
   FixTransparentColors(image);
   return image;

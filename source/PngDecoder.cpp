@@ -577,6 +577,7 @@ Image* Decode(PngState& state, InputStream& s, Feed& feed) {
   int width = png_get_image_width(png, png_info), height = png_get_image_height(png, png_info);
   int64_t remaining = RemainingBytes(s);
   if (remaining >= 0 && (int64_t)width * height > (remaining + 1) * kMaxPngPixelsPerByte) return 0;
+  if (!Image::IsWithinSizeLimit(width, height)) return 0;
   int color_type = png_get_color_type(png, png_info), bit_depth = png_get_bit_depth(png, png_info);
   bool has_transparency = png_get_valid(png, png_info, PNG_INFO_tRNS) != 0;
   bool interlaced = png_get_interlace_type(png, png_info) != PNG_INTERLACE_NONE;
@@ -610,6 +611,7 @@ Image* Decode(PngState& state, InputStream& s, Feed& feed) {
 
   if (rows == Rows::kPalette) MakePaletteTable(png, png_info, has_transparency, &state.palette);
   state.image = Image::CreateUninitialized(width, height, 32);
+  if (!state.image) return 0;
   if (rows == Rows::kTransformed) {
     for (int y = 0; y < height; y++) state.row_pointers.push_back(state.image->GetPixel(0, y));
     png_read_image(png, state.row_pointers.data());

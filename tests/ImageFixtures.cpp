@@ -1,5 +1,7 @@
 #include "ImageFixtures.h"
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -62,6 +64,49 @@ std::string MakeBmp(int width, int height, int bits, int compression, const std:
   b.u32(palette.size()).u32(0);
   for (uint32_t entry : palette) b.u32(entry);
   return b.data + pixel_data;
+}
+
+namespace {
+
+std::string BigEndian32(uint32_t v) { return {(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v}; }
+
+std::string PngChunk(const std::string& type, const std::string& data) {
+  std::string body = type + data;
+  return BigEndian32((uint32_t)data.size()) + body +
+         BigEndian32((uint32_t)crc32(0, (const Bytef*)body.data(), (uInt)body.size()));
+}
+
+// Raw deflate blocks of `count` zeros, ending flushed on a byte boundary, so that such runs follow
+// one another in one stream.
+std::string DeflatedZeros(size_t count) {
+  std::string zeros(count, '\0');
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, count) + 64, '\0');
+  z.next_in = (Bytef*)zeros.data();
+  z.avail_in = (uInt)count;
+  z.next_out = (Bytef*)&out[0];
+  z.avail_out = (uInt)out.size();
+  deflate(&z, Z_FULL_FLUSH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+}  // namespace
+
+std::string BlackPng(int width, int height) {
+  // Every byte of the image data is zero, the rows' filter bytes included.
+  uint64_t size = ((uint64_t)(width + 7) / 8 + 1) * height;
+  const size_t kRun = 1 << 22;
+  std::string run = DeflatedZeros(kRun), stream("\x78\xda", 2);
+  for (uint64_t i = 0; i < size / kRun; i++) stream += run;
+  stream += DeflatedZeros(size % kRun);
+  stream += std::string("\x03\x00", 2);  // an empty last block
+  stream += BigEndian32((uint32_t)(size % 65521) << 16 | 1);  // Adler-32 of zeros
+  std::string header = BigEndian32(width) + BigEndian32(height) + std::string("\x01\0\0\0\0", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", stream) +
+         PngChunk("IEND", "");
 }
 
 std::string MakeTga(int width, int height, int bits, bool rle, const std::string& pixel_data) {

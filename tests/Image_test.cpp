@@ -258,6 +258,16 @@ TEST(ImageDecoders, HandMadeBmpCases) {
   EXPECT_EQ(15, image->GetPixel(1, 0)[0]);
   // A delta past the right edge fails the decode.
   EXPECT_FALSE(Decoded(MakeBmp(6, 2, 4, 2, small, std::string("\x00\x02\x09\x00\x00\x01", 6))));
+  // A delta may skip 255 rows at once, and the end of the bitmap may come first: what no packet
+  // reached stays black, however little data the picture has.
+  image = Decoded(MakeBmp(2000, 300, 8, 1, palette, std::string("\x00\x02\x01\xff\x01\x09\x00\x01", 8)));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(rgb(9), (std::vector<int>{image->GetPixel(1, 44)[0], image->GetPixel(1, 44)[1], image->GetPixel(1, 44)[2]}));
+  EXPECT_EQ(0, image->GetPixel(0, 44)[0] + image->GetPixel(2, 44)[0] + image->GetPixel(1, 299)[0]);
+  image = Decoded(MakeBmp(1000, 200, 8, 1, palette, std::string("\x00\x01", 2)));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(1000, image->GetWidth());
+  EXPECT_EQ(0, image->GetPixel(999, 199)[1]);
   // A top-down bitmap is refused.
   EXPECT_FALSE(Decoded(MakeBmp(1, -1, 24, 0, {}, std::string("\x01\x02\x03\x00", 4))));
   // 3 pixels of 24 bits: 9 data bytes and 3 padding bytes per row, stored bottom-up as B, G, R.
@@ -430,6 +440,32 @@ TEST(TarnwickImage, ReportsDecodesAndWritesPictures) {
   status = pclose(pipe);
   EXPECT_EQ(1, WEXITSTATUS(status));
   EXPECT_EQ(dir + "/junk.bin: unknown format\n" + dir + "/tool.bmp: BMP 7x5 24 bpp\n", output);
+}
+
+// A picture beyond the size limit is not decodable however valid, and so is one within it whose
+// memory cannot be had: with too little address space for it, the tool says so and goes on.
+TEST(TarnwickImage, PicturesTooLargeForMemoryAreNotDecodable) {
+  std::string dir = MakeScratchDirectory();
+  WriteFile(dir + "/huge.png", BlackPng(1000000, 8000));
+  WriteFile(dir + "/huge.bmp", MakeBmp(65536, 65536, 8, 1, std::vector<uint32_t>(256), std::string("\0\1", 2)));
+  WriteFile(dir + "/large.png", BlackPng(8192, 8192));
+  WriteFile(dir + "/small.png", BlackPng(5, 3));
+  auto run = [](const std::string& command, std::string* output) {
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    output->clear();
+    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) output->append(buffer, n);
+    return WEXITSTATUS(pclose(pipe));
+  };
+  std::string tool = TARNWICK_IMAGE_TOOL, output;
+  EXPECT_EQ(1, run(tool + " " + dir + "/huge.png " + dir + "/huge.bmp " + dir + "/small.png 2>&1", &output));
+  EXPECT_EQ(dir + "/huge.png: PNG not decodable\n" + dir + "/huge.bmp: BMP not decodable\n" + dir +
+                "/small.png: PNG 5x3 32 bpp\n",
+            output);
+  EXPECT_EQ(0, run(tool + " " + dir + "/large.png 2>&1", &output));
+  EXPECT_EQ(dir + "/large.png: PNG 8192x8192 32 bpp\n", output);
+  EXPECT_EQ(1, run("ulimit -v 200000; " + tool + " " + dir + "/large.png " + dir + "/small.png 2>&1", &output));
+  EXPECT_EQ(dir + "/large.png: PNG not decodable\n" + dir + "/small.png: PNG 5x3 32 bpp\n", output);
 }
 
 // A write that fails inside libpng (the disk is full) is reported, and the error's jump back
