@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "Base.h"
 #include "GameRun.h"
@@ -49,6 +50,36 @@ Picture GifExpectation(const std::string& gif, Picture p) {
   for (size_t i = 0; i < p.rgba.size(); i += 4)
     if (p.rgba[i + 3] == 0 || memcmp(&p.rgba[i], key, 3) == 0) p.rgba[i + 3] = 0;
   return p;
+}
+
+// A GIF of one picture over a palette of 256 grey-blue colours, from the given LZW codes, each
+// packed at the width the decoder then reads.
+std::string GifOfCodes(int width, int height, int min_size, const std::vector<int>& codes) {
+  Bytes gif;
+  gif.str("GIF89a").u16(width).u16(height).u8(0xF7).u8(0).u8(0);
+  for (int i = 0; i < 256; i++) gif.u8(i).u8(i).u8(255 - i);
+  gif.u8(0x2C).u16(0).u16(0).u16(width).u16(height).u8(0).u8(min_size);
+  std::string data;
+  uint64_t bits = 0;
+  int count = 0, clear = 1 << min_size, code_width = min_size + 1, next = clear + 2;
+  bool first = true;
+  for (int code : codes) {
+    bits |= (uint64_t)code << count;
+    for (count += code_width; count >= 8; count -= 8, bits >>= 8) data += (char)bits;
+    if (code == clear) {
+      code_width = min_size + 1;
+      next = clear + 2;
+      first = true;
+    } else if (first) {
+      first = false;
+    } else if (next < 4096 && ++next == 1 << code_width && code_width < 12) {
+      code_width++;
+    }
+  }
+  if (count) data += (char)bits;
+  for (size_t at = 0; at < data.size(); at += 255) gif.u8((int)std::min<size_t>(255, data.size() - at)).str(data.substr(at, 255));
+  gif.u8(0).u8(0x3B);
+  return gif.data;
 }
 
 Picture Opaque(Picture p) {
@@ -337,6 +368,12 @@ TEST(ImageDecoders, HandMadeGifAndTgaCases) {
   short_gif[short_gif.size() - 3] = (char)((4 | 1 << 3 | 5 << 6) >> 8);
   EXPECT_FALSE(Decoded(short_gif));
 
+  // A minimum code size of 12 is the largest allowed: codes of 13 bits, no room for entries.
+  image = Decoded(GifOfCodes(3, 1, 12, {4096, 1, 2, 3, 4097}));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(0, memcmp(image->GetPixel(0, 0), "\x01\x01\xfe\xff\x02\x02\xfd\xff\x03\x03\xfc\xff", 12));
+  EXPECT_FALSE(Decoded(GifOfCodes(3, 1, 13, {8192, 1, 2, 3, 8193})));
+
   // TGA: B, G, R in file order become R, G, B, first row on top; an RLE header 83h repeats 4 times.
   image = Decoded(MakeTga(2, 1, 24, false, "\x01\x02\x03\x04\x05\x06"));
   ASSERT_TRUE(image);
@@ -377,6 +414,28 @@ TEST(ImageDecoders, GifDecodesAlikeIntoThePictureOrIntoGrowingRows) {
           ASSERT_EQ(0, memcmp(want, known->GetPixel(x, y), 3)) << x << "," << y;
         }
       }
+  }
+}
+
+// A code beyond the table's next entry repeats the previous string; when the previous code lay
+// beyond the table itself, that string is an entry no code of this file filled. It reads the
+// same whatever pictures the thread decoded before: as in a thread that decoded nothing.
+TEST(ImageDecoders, CorruptGifDecodesAlikeWhateverWasDecodedBefore) {
+  // Clear 8, literal 1, code 12 while the next entry is 10, then code 14, which repeats code 12.
+  std::string corrupt = GifOfCodes(4, 3, 3, {8, 1, 12, 14, 2, 3, 4, 5, 6, 7, 9});
+  auto decode = [&]() {
+    std::unique_ptr<Image> image = Decoded(corrupt);
+    return image ? std::string((const char*)image->GetPixels(), 4 * 4 * 4) : std::string("none");  // 4 x 4 padded
+  };
+  std::string fresh;
+  std::thread([&] { fresh = decode(); }).join();
+  // Earlier pictures whose literals fill entry 12 with different strings, or every entry.
+  const std::string kBefore[] = {
+      GifOfCodes(4, 1, 3, {8, 1, 2, 3, 4, 9}), GifOfCodes(4, 1, 3, {8, 5, 6, 7, 2, 9}),
+      Convert(PatternPicture(64, 64, kColors), "", "GIF:before.gif"), GifOfCodes(3, 1, 12, {4096, 1, 2, 3, 4097})};
+  for (const std::string& before : kBefore) {
+    ASSERT_TRUE(Decoded(before));
+    EXPECT_EQ(fresh, decode());
   }
 }
 
