@@ -66,8 +66,6 @@ std::string MakeBmp(int width, int height, int bits, int compression, const std:
   return b.data + pixel_data;
 }
 
-namespace {
-
 std::string BigEndian32(uint32_t v) { return {(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v}; }
 
 std::string PngChunk(const std::string& type, const std::string& data) {
@@ -75,6 +73,8 @@ std::string PngChunk(const std::string& type, const std::string& data) {
   return BigEndian32((uint32_t)data.size()) + body +
          BigEndian32((uint32_t)crc32(0, (const Bytef*)body.data(), (uInt)body.size()));
 }
+
+namespace {
 
 // Raw deflate blocks of `count` zeros, ending flushed on a byte boundary, so that such runs follow
 // one another in one stream.

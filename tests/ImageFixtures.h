@@ -52,6 +52,9 @@ struct Bytes {
 // A BMP with a 40-byte header, the given palette (BGR0 entries) and pixel data.
 std::string MakeBmp(int width, int height, int bits, int compression, const std::vector<uint32_t>& palette,
                     const std::string& pixel_data);
+std::string BigEndian32(uint32_t v);
+// A PNG chunk: length, type, data and CRC.
+std::string PngChunk(const std::string& type, const std::string& data);
 // A valid 1-bit grey PNG of the given size, all black, compressed about a thousandfold, so that
 // even a picture of a gigabyte of data is made in a moment and takes a megabyte.
 std::string BlackPng(int width, int height);

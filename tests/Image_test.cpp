@@ -77,7 +77,8 @@ std::string GifOfCodes(int width, int height, int min_size, const std::vector<in
     }
   }
   if (count) data += (char)bits;
-  for (size_t at = 0; at < data.size(); at += 255) gif.u8((int)std::min<size_t>(255, data.size() - at)).str(data.substr(at, 255));
+  for (size_t at = 0; at < data.size(); at += 255)
+    gif.u8((int)std::min<size_t>(255, data.size() - at)).str(data.substr(at, 255));
   gif.u8(0).u8(0x3B);
   return gif.data;
 }
@@ -293,7 +294,8 @@ TEST(ImageDecoders, HandMadeBmpCases) {
   // reached stays black, however little data the picture has.
   image = Decoded(MakeBmp(2000, 300, 8, 1, palette, std::string("\x00\x02\x01\xff\x01\x09\x00\x01", 8)));
   ASSERT_TRUE(image);
-  EXPECT_EQ(rgb(9), (std::vector<int>{image->GetPixel(1, 44)[0], image->GetPixel(1, 44)[1], image->GetPixel(1, 44)[2]}));
+  const unsigned char* run = image->GetPixel(1, 44);
+  EXPECT_EQ(rgb(9), (std::vector<int>{run[0], run[1], run[2]}));
   EXPECT_EQ(0, image->GetPixel(0, 44)[0] + image->GetPixel(2, 44)[0] + image->GetPixel(1, 299)[0]);
   image = Decoded(MakeBmp(1000, 200, 8, 1, palette, std::string("\x00\x01", 2)));
   ASSERT_TRUE(image);
