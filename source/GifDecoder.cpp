@@ -10,8 +10,8 @@
 namespace {
 
 const int kTableSize = 4096;
-// Codes are at most 13 bits wide (12 bits, plus one for a minimum code size of 12); a code past
-// the table reads there as an empty entry.
+// Codes are at most 12 bits wide, or 13 with a minimum code size of 12, whose first free entry
+// already lies past the table; a code past the table reads there as an empty entry.
 const int kCodeRange = 8192;
 
 // A code of w bits stands for at most 2^w pixels, so no data yield more than 4096 pixels per
