@@ -7,7 +7,6 @@
 #include "assets/Image.h"
 #include "assets/ImageDecoders.h"
 #include "assets/InputStream.h"
-#include "base/Base.h"
 
 int64_t RemainingBytes(InputStream& stream) {
   int length = stream.GetLength();
@@ -16,21 +15,27 @@ int64_t RemainingBytes(InputStream& stream) {
   return remaining < 0 ? 0 : remaining;
 }
 
-void PixelRows::Grow(int rows) {
+bool PixelRows::Grow(int rows) {
+  if (failed_) return false;
   if (rows > capacity_) {
     int capacity = std::min(std::max(rows, capacity_ * 2), height_);
     // Large blocks move by remapping pages, so growing by doubling stays cheap.
     unsigned char* grown = (unsigned char*)realloc(data_, std::max((size_t)capacity * row_size_, (size_t)1));
-    ASSERT(grown != 0);
+    if (!grown) {
+      failed_ = true;
+      return false;
+    }
     data_ = grown;
     capacity_ = capacity;
   }
   memset(data_ + (size_t)rows_ready_ * row_size_, 0, (size_t)(rows - rows_ready_) * row_size_);
   rows_ready_ = rows;
+  return true;
 }
 
 Image* PixelRows::Build(int bpp, bool bottom_up) {
-  Image* image = Image::CreateUninitialized(width_, height_, bpp);
+  Image* image = failed_ ? 0 : Image::CreateUninitialized(width_, height_, bpp);
+  if (!image) return 0;
   for (int r = 0; r < height_ && row_size_ > 0; r++) {
     unsigned char* target = image->GetPixel(0, bottom_up ? height_ - 1 - r : r);
     if (r < rows_ready_)
@@ -43,10 +48,6 @@ Image* PixelRows::Build(int bpp, bool bottom_up) {
 }
 
 namespace {
-
-// An encoded run can cover a whole row of 65536 pixels with one two-byte end-of-line escape;
-// a picture needing more pixels per byte than that is not backed by its data.
-const int64_t kMaxRlePixelsPerByte = 32768;
 
 // A bit-field channel of any width, scaled to 0..255 so that a five-bit channel's 31 is full
 // intensity like an eight-bit channel's 255.
@@ -83,7 +84,7 @@ class RleDecoder {
  public:
   RleDecoder(InputStream& s, int width, int height, int pixel_size, const unsigned char* palette, bool rle4)
       : s_(s), width_(width), height_(height), pixel_size_(pixel_size), palette_(palette), rle4_(rle4),
-        rows_(width, height, pixel_size), start_(s.GetPosition()) {}
+        rows_(width, height, pixel_size) {}
 
   Image* Decode() {
     int x = 0, y = height_ - 1;
@@ -115,21 +116,17 @@ class RleDecoder {
         for (int i = 0; i < value; i++, x++)
           Put(x, y, rle4_ ? (i & 1 ? bytes[i / 2] & 15 : bytes[i / 2] >> 4) : bytes[i]);
       }
-      if (!Backed(y < 0 ? height_ : height_ - y)) return 0;
     }
-    if (!Backed(height_)) return 0;
     return rows_.Build(pixel_size_ * 8, true);
   }
 
  private:
-  // Runs past the row's end or below the first row are clipped.
+  // Runs past the row's end or below the first row are clipped. A row that cannot be had
+  // refuses the picture when it is built.
   void Put(int x, int y, int index) {
     if (x >= width_ || y < 0) return;
-    memcpy(rows_.Row(height_ - 1 - y) + x * pixel_size_, palette_ + index * 3, 3);
-  }
-  bool Backed(int rows) const {
-    int64_t consumed = (int64_t)s_.GetPosition() - start_ + 2;
-    return (int64_t)rows * width_ <= consumed * kMaxRlePixelsPerByte;
+    unsigned char* row = rows_.Row(height_ - 1 - y);
+    if (row) memcpy(row + x * pixel_size_, palette_ + index * 3, 3);
   }
 
   InputStream& s_;
@@ -137,7 +134,6 @@ class RleDecoder {
   const unsigned char* palette_;
   bool rle4_;
   PixelRows rows_;
-  int start_;
 };
 
 }  // namespace
@@ -163,6 +159,7 @@ Image* LoadBmp(InputStream& stream) {
   }
   if (bits != 1 && bits != 4 && bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32) return 0;
   if (width < 0 || width > 65536 || height < 0 || height > 65536) return 0;
+  if (!Image::IsWithinSizeLimit(width, height)) return 0;
   bool rle = compression == 1 || compression == 2;
   if (rle && bits > 8) return 0;
   int pixel_size = bits == 32 ? 4 : 3;
@@ -215,6 +212,7 @@ Image* LoadBmp(InputStream& stream) {
 
   std::vector<unsigned char> row(row_bytes + 4);
   std::unique_ptr<Image> image(Image::CreateUninitialized(width, height, pixel_size * 8));
+  if (!image) return 0;
   bool fixed_bgr = bits == 24 || (bits == 32 && red.mask == 0x00FF0000 && green.mask == 0x0000FF00 &&
                                   blue.mask == 0x000000FF && alpha.mask == 0xFF000000);
   for (int y = height - 1; y >= 0; y--) {

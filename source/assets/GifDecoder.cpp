@@ -10,6 +10,9 @@
 namespace {
 
 const int kTableSize = 4096;
+// Codes are at most 12 bits wide, or 13 with a minimum code size of 12, whose first free entry
+// already lies past the table; a code past the table reads there as an empty entry.
+const int kCodeRange = 8192;
 
 // A code of w bits stands for at most 2^w pixels, so no data yield more than 4096 pixels per
 // 12 bits: 8192 / 3 per byte.
@@ -59,7 +62,8 @@ class PixelSink {
   int Width() const { return width_; }
   // The palette as red, green, blue, alpha in one word per index.
   const uint32_t* Colours() const { return colours_; }
-  // The row to fill first, then each following one; null once the picture is complete.
+  // The row to fill first, then each following one; null once the picture is complete, or
+  // when memory for the row could not be had.
   uint32_t* FirstRow() { return StartRow(); }
   uint32_t* NextRow() {
     static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
@@ -90,10 +94,14 @@ class PixelSink {
 // The hot state (bit buffer, input and output positions) lives in locals, where the pixel
 // writes cannot be taken to change it.
 bool DecodeLzw(InputStream& s, int min_size, PixelSink& sink) {
-  static thread_local unsigned short prefix[kTableSize];
-  static thread_local unsigned short length[kTableSize];
-  static thread_local unsigned char suffix[kTableSize];
+  static thread_local unsigned short prefix[kCodeRange];
+  static thread_local unsigned short length[kCodeRange];
+  static thread_local unsigned char suffix[kCodeRange];
   static thread_local unsigned char stack[kTableSize + 1];
+  // Entries below `dirty` may hold what an earlier picture left there. A corrupt file can read
+  // entries its own codes never filled (through a previous code beyond the table), and those
+  // must read the same whatever was decoded before it: empty.
+  static thread_local int dirty = 0;
   BlockReader reader(s);
   const unsigned char *in = 0, *in_end = 0;
   // Codes come least significant bit first. Bits above bit_count may already hold the bytes
@@ -102,11 +110,23 @@ bool DecodeLzw(InputStream& s, int min_size, PixelSink& sink) {
   int bit_count = 0;
   const uint32_t* colours = sink.Colours();
   const int row_width = sink.Width();
+  // Null rows mean that no memory could be had for them; the rows' Build then refuses.
   uint32_t* out = sink.FirstRow();
+  if (!out) return true;
   int room = row_width;
   const int clear = 1 << min_size, end = clear + 1;
+  if (dirty > end + 1) {
+    memset(prefix + end + 1, 0, (dirty - end - 1) * sizeof *prefix);
+    memset(length + end + 1, 0, (dirty - end - 1) * sizeof *length);
+    memset(suffix + end + 1, 0, dirty - end - 1);
+  }
   for (int code = 0; code <= end; code++) length[code] = 1;
   int width = min_size + 1, next = clear + 2, previous = -1;
+  // Entries are filled below `next`, which a clear code takes back.
+  struct Mark {
+    const int& next;
+    ~Mark() { dirty = std::max(dirty, next); }
+  } mark{next};
   unsigned char first = 0;
   for (;;) {
     if (bit_count < width && in_end - in >= 8) {
@@ -131,6 +151,7 @@ bool DecodeLzw(InputStream& s, int min_size, PixelSink& sink) {
     bit_count -= width;
     if (code == end) return false;
     if (code == clear) {
+      dirty = std::max(dirty, next);
       width = min_size + 1;
       next = clear + 2;
       previous = -1;
@@ -251,9 +272,9 @@ Image* LoadGif(InputStream& stream) {
       return 0;
     }
   }
+  if (!Image::IsWithinSizeLimit(width, height)) return 0;
   unsigned char min_size;
-  // A minimum code size of 12 would put the clear code outside the 4096-entry table.
-  if (s.ReadValues<unsigned char>(1, &min_size) != 1 || min_size > 11) return 0;
+  if (s.ReadValues<unsigned char>(1, &min_size) != 1 || min_size > 12) return 0;
   // Pixels are red, green, blue, alpha, the transparent index's alpha 0. The picture is
   // allocated before decoding only when the data left could produce it; a successful decode
   // writes every pixel, so nothing needs clearing.
@@ -270,6 +291,7 @@ Image* LoadGif(InputStream& stream) {
     image->PadEdges();
   } else {
     image = sink.Rows().Build(32, false);
+    if (!image) return 0;
   }
   FixTransparentColors(image);
   return image;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -18,30 +20,41 @@ int NextPowerOfTwo(int n) {
   return result;
 }
 
-void Image::Allocate(int width, int height, int bpp, bool clear) {
+bool Image::IsWithinSizeLimit(int width, int height) {
+  // Checked before padding, which would overflow for sizes near the int range.
+  if (width > kMaxImagePixels || height > kMaxImagePixels) return false;
+  return (int64_t)NextPowerOfTwo(width) * NextPowerOfTwo(height) <= kMaxImagePixels;
+}
+
+void Image::SetSize(int width, int height, int bpp) {
   ASSERT_AS(bpp > 0 && bpp <= 32 && bpp % 8 == 0, "bpp_ > 0 && bpp_ <= 32 && bpp%8 == 0");
   bpp_ = bpp;
   width_ = width;
   height_ = height;
   internal_width_ = NextPowerOfTwo(width);
   internal_height_ = NextPowerOfTwo(height);
-  size_t size = (size_t)internal_width_ * internal_height_ * (bpp / 8);
-  pixels_ = clear ? new unsigned char[size]() : new unsigned char[size];
 }
 
-Image::Image(int width, int height, int bpp) : Image() { Allocate(width, height, bpp, true); }
+Image::Image(int width, int height, int bpp) : Image() {
+  SetSize(width, height, bpp);
+  pixels_ = new unsigned char[BufferSize()]();
+}
 
 Image::Image(const unsigned char* pixels, int width, int height, int bpp) : Image() {
-  Allocate(width, height, bpp, false);
+  SetSize(width, height, bpp);
+  pixels_ = new unsigned char[BufferSize()];
   size_t row_size = (size_t)std::max(width, 0) * (bpp / 8);
   for (int y = 0; y < height; y++) memcpy(GetPixel(0, y), pixels + y * row_size, row_size);
   PadEdges();
 }
 
+// A decoder's picture must not end the program when its memory cannot be had.
 Image* Image::CreateUninitialized(int width, int height, int bpp) {
-  Image* image = new Image;
-  image->Allocate(width, height, bpp, false);
-  return image;
+  if (!IsWithinSizeLimit(width, height)) return 0;
+  std::unique_ptr<Image> image(new Image);
+  image->SetSize(width, height, bpp);
+  image->pixels_ = new (std::nothrow) unsigned char[image->BufferSize()];
+  return image->pixels_ ? image.release() : 0;
 }
 
 void Image::PadEdges() {

@@ -3,12 +3,18 @@
 #ifndef TARNWICK_IMAGE_H
 #define TARNWICK_IMAGE_H
 
+#include <cstdint>
 #include <string>
 
 class InputStream;
 
 // The smallest of 4, 8, 16, ... that is at least n.
 int NextPowerOfTwo(int n);
+
+// The most pixels a decoded picture's padded buffer may hold: 8192 x 8192, 256 MiB at 32 bits,
+// far beyond any picture a game shows. Every decoder refuses a larger picture before decoding
+// it, whatever its data, so that no file can ask for more memory than this.
+const int64_t kMaxImagePixels = (int64_t)1 << 26;
 
 class Image {
  public:
@@ -23,8 +29,11 @@ class Image {
 
   // Decodes the data at the stream's position; null when the data are not a supported picture.
   static Image* Load(InputStream& stream);
+  // Whether a picture of this size stays within kMaxImagePixels once padded.
+  static bool IsWithinSizeLimit(int width, int height);
   // For decoders that write the picture's rows straight into the buffer: nothing is cleared
-  // until PadEdges, which must follow once the picture is complete.
+  // until PadEdges, which must follow once the picture is complete. Null when the picture is
+  // beyond the size limit or its buffer cannot be allocated.
   static Image* CreateUninitialized(int width, int height, int bpp);
   void PadEdges();
 
@@ -42,7 +51,9 @@ class Image {
 
  private:
   Image() : pixels_(0), width_(0), height_(0), internal_width_(0), internal_height_(0), bpp_(0) {}
-  void Allocate(int width, int height, int bpp, bool clear);
+  // Sets the size and depth; the buffer is then allocated by the caller.
+  void SetSize(int width, int height, int bpp);
+  size_t BufferSize() const { return (size_t)internal_width_ * internal_height_ * (bpp_ / 8); }
 
   unsigned char* pixels_;
   int width_;

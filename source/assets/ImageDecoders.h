@@ -30,21 +30,24 @@ class PixelRows {
   PixelRows(const PixelRows&) = delete;
   PixelRows& operator=(const PixelRows&) = delete;
   int GetRowsReady() const { return rows_ready_; }
-  // Rows up to r are made ready (zero until written).
+  // Rows up to r are made ready (zero until written); null, from then on, once memory for them
+  // could not be had.
   unsigned char* Row(int r) {
-    if (r >= rows_ready_) Grow(r + 1);
+    if (r >= rows_ready_ && !Grow(r + 1)) return 0;
     return data_ + (size_t)r * row_size_;
   }
-  // Rows not reached stay zero. `bottom_up` rows are stored last row first.
+  // Rows not reached stay zero. `bottom_up` rows are stored last row first. Null when a row
+  // could not be had or the picture cannot be allocated.
   Image* Build(int bpp, bool bottom_up);
 
  private:
-  void Grow(int rows);
+  bool Grow(int rows);
 
   int width_, height_;
   size_t row_size_;
   int rows_ready_;
   int capacity_;
+  bool failed_ = false;
   unsigned char* data_;
 };
 

@@ -75,10 +75,12 @@ Image* Decode(JpegState& state, const void* data, int size) {
   jpeg_read_header(&info, TRUE);
   int64_t pixels = (int64_t)info.image_width * info.image_height;
   if (pixels > (int64_t)size * kMaxJpegPixelsPerByte) return 0;
+  if (!Image::IsWithinSizeLimit(info.image_width, info.image_height)) return 0;
   jpeg_start_decompress(&info);
   int width = info.output_width, height = info.output_height, bpp = info.output_components * 8;
   if (width <= 0 || width >= 65536 || height <= 0 || height >= 65536 || (bpp != 24 && bpp != 32)) return 0;
   state.image = Image::CreateUninitialized(width, height, bpp);
+  if (!state.image) return 0;
   while ((int)info.output_scanline < height) {
     JSAMPROW row = state.image->GetPixel(0, info.output_scanline);
     jpeg_read_scanlines(&info, &row, 1);

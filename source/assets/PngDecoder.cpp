@@ -149,9 +149,15 @@ class Feed {
       return;
     }
     if ((png_size_t)stream_.ReadValues<unsigned char>((int)length, data) != length) png_error(png, "unexpected EOF");
-    // libpng reads a chunk header in one read of 8 bytes; the last one before the image data is
-    // its first IDAT's.
-    if (length == 8) memcpy(header_, data, 8);
+    // libpng reads the signature, and then each chunk header, in one read of 8 bytes; the last
+    // header before the image data is its first IDAT's.
+    if (to_next_header_ > 0) {
+      to_next_header_ -= std::min<uint64_t>(length, to_next_header_);
+    } else if (length == 8) {
+      memcpy(header_, data, 8);
+      to_next_header_ = (uint64_t)BigEndian32(data) + 4;
+      CheckOrder(png);
+    }
   }
 
   // Called after png_read_info, at the first IDAT's data: from here libpng reads through the
@@ -164,11 +170,14 @@ class Feed {
   // the end of every call's output into its window.
   static constexpr unsigned char kStreamHeader[2] = {0x08, 0x1D};
 
+  void CheckOrder(png_structp png);
+
   // The file's side.
   void ReadPiece(png_structp png);
   void Inflate(png_structp png, unsigned char* out, size_t count);
   int Step(png_structp png);
   void EndOfPicture(png_structp png);
+  void TakeLastByte(uint64_t at);
 
   // The rows, inflated and unfiltered a batch at a time.
   void NextBatch(png_structp png);
@@ -180,16 +189,21 @@ class Feed {
   void Serve(png_structp png, unsigned char* out, size_t count);
 
   InputStream& stream_;
+  // The last chunk header read, the bytes from there to the next one (the signature's first),
+  // and whether IHDR has come.
   unsigned char header_[8] = {0};
+  uint64_t to_next_header_ = 8;
+  bool have_ihdr_ = false;
   z_stream* z_ = 0;
   // The IDAT being read: what is left of it and the CRC of what was read.
   uint32_t chunk_left_ = 0, chunk_crc_ = 0;
-  // The last piece read. Its last byte is held back until zlib asks for it, which tells where the
-  // piece ran out (`used_up_at_`, in bytes of output).
+  // The last piece read, and the row in whose inflate call libpng read it. Its last byte is held
+  // back until zlib asks for it, which tells in which row's call libpng took it (for the piece
+  // before, until then).
   unsigned char piece_[PNG_IDAT_READ_SIZE];
   uint32_t piece_size_ = 0;
   bool holding_ = false, ended_ = false;
-  uint64_t used_up_at_ = 0;
+  int64_t read_in_row_ = 0, taken_in_row_ = -1;
   unsigned char trailer_[4] = {0};  // the last four bytes zlib took
   uint64_t row_bytes_ = 0, size_ = 0, produced_ = 0;
   int pixel_bytes_ = 1;
@@ -203,6 +217,21 @@ class Feed {
   uint32_t first_length_ = 0;  // the first IDAT's length, which libpng has already read
   uint64_t zlib_size_ = 0, served_ = 0;
 };
+
+// The chunks Decode has libpng skip unread.
+const png_byte kUnused[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+const int kUnusedCount = (int)(sizeof kUnused / 5);
+
+// libpng's own handlers refuse these chunks before IHDR; skipped unread, they would pass.
+void Feed::CheckOrder(png_structp png) {
+  if (have_ihdr_) return;
+  if (memcmp(header_ + 4, "IHDR", 4) == 0) {
+    have_ihdr_ = true;
+    return;
+  }
+  for (int i = 0; i < kUnusedCount; i++)
+    if (memcmp(header_ + 4, kUnused + 5 * i, 4) == 0) png_error(png, "missing IHDR");
+}
 
 void ReadData(png_structp png, png_bytep data, png_size_t length) {
   ((Feed*)png_get_io_ptr(png))->Read(png, data, length);
@@ -251,6 +280,18 @@ void Feed::ReadPiece(png_structp png) {
   chunk_crc_ = crc32(chunk_crc_, piece_, piece_size_);
 }
 
+// zlib needs the held byte with `at` bytes of the picture written. libpng's zlib, which has the
+// whole piece, takes it in the inflate call of the row it is due in, or of the row the piece was
+// read in if that came later. When it is due at a row's start, bits the decoder needs are taken
+// by the call before, which goes on decoding once its row is full, but a stored block's data
+// byte only when it is written.
+void Feed::TakeLastByte(uint64_t at) {
+  long mark = inflateMark(z_);
+  bool stored_data = (mark >> 16) == -1 && (mark & 0xFFFF) != 0;
+  int64_t due = stored_data ? at / row_bytes_ : at == 0 ? 0 : (at - 1) / row_bytes_;
+  taken_in_row_ = std::max(read_in_row_, due);
+}
+
 // One inflate call; keeps the last four bytes it took. Errors end the decode as they do in libpng.
 int Feed::Step(png_structp png) {
   const unsigned char* in = z_->next_in;
@@ -275,18 +316,22 @@ void Feed::Inflate(png_structp png, unsigned char* out, size_t count) {
   z_->avail_out = (uInt)count;
   while (z_->avail_out > 0) {
     if (z_->avail_in == 0) {
+      // Whatever zlib can still write without input comes first; then input is due.
+      size_t before = z_->avail_out;
+      if (Step(png) == Z_STREAM_END) break;
+      if (z_->avail_out != before) continue;
+      uint64_t at = produced_ + (count - z_->avail_out);
       if (!holding_) {
         ReadPiece(png);
+        // libpng reads a piece at the start of the row after the one that took the last byte of
+        // the piece before, or within a row when zlib needs it there.
+        read_in_row_ = std::min(taken_in_row_ + 1, (int64_t)(at / row_bytes_));
         z_->next_in = piece_;
         z_->avail_in = piece_size_ - 1;
         holding_ = true;
         if (z_->avail_in == 0) continue;
       } else {
-        // Whatever zlib can still write without input comes first; then the held byte is due.
-        size_t before = z_->avail_out;
-        if (Step(png) == Z_STREAM_END) break;
-        if (z_->avail_out != before) continue;
-        used_up_at_ = produced_ + (count - z_->avail_out);
+        TakeLastByte(at);
         z_->next_in = piece_ + piece_size_ - 1;
         z_->avail_in = 1;
         holding_ = false;
@@ -304,16 +349,16 @@ void Feed::Inflate(png_structp png, unsigned char* out, size_t count) {
 void Feed::EndOfPicture(png_structp png) {
   // The rest of the last row's inflate call: zlib goes on with what is left of the piece,
   // including the held byte, and errors there end the decode.
+  int64_t last_row = size_ / row_bytes_ - 1;
   if (holding_) {
-    if (z_->avail_in == 0) used_up_at_ = size_;
+    taken_in_row_ = last_row;
     z_->avail_in++;
     holding_ = false;
     if (!ended_) Step(png);
   }
-  // A piece used up before the start of a row that needed no more input was followed by the
-  // next one at that start.
-  uint64_t next_row = (used_up_at_ + row_bytes_ - 1) / row_bytes_ * row_bytes_;
-  if (!ended_ && z_->avail_in == 0 && next_row < size_) {
+  // A piece used up in a row before the last was followed by the next one at the start of the
+  // next row, even when the rest of the picture needed no more input.
+  if (!ended_ && z_->avail_in == 0 && taken_in_row_ < last_row) {
     ReadPiece(png);
     z_->next_in = piece_;
     z_->avail_in = piece_size_;
@@ -571,12 +616,12 @@ Image* Decode(PngState& state, InputStream& s, Feed& feed) {
   // Chunks that say nothing about the pixels as they are decoded here are skipped unread (their
   // CRCs are still checked): libpng's handlers for colour spaces and text are a good part of a
   // small picture's decode.
-  static const png_byte kUnused[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
-  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnused, (int)(sizeof kUnused / 5));
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnused, kUnusedCount);
   png_read_info(png, png_info);
   int width = png_get_image_width(png, png_info), height = png_get_image_height(png, png_info);
   int64_t remaining = RemainingBytes(s);
   if (remaining >= 0 && (int64_t)width * height > (remaining + 1) * kMaxPngPixelsPerByte) return 0;
+  if (!Image::IsWithinSizeLimit(width, height)) return 0;
   int color_type = png_get_color_type(png, png_info), bit_depth = png_get_bit_depth(png, png_info);
   bool has_transparency = png_get_valid(png, png_info, PNG_INFO_tRNS) != 0;
   bool interlaced = png_get_interlace_type(png, png_info) != PNG_INTERLACE_NONE;
@@ -610,6 +655,7 @@ Image* Decode(PngState& state, InputStream& s, Feed& feed) {
 
   if (rows == Rows::kPalette) MakePaletteTable(png, png_info, has_transparency, &state.palette);
   state.image = Image::CreateUninitialized(width, height, 32);
+  if (!state.image) return 0;
   if (rows == Rows::kTransformed) {
     for (int y = 0; y < height; y++) state.row_pointers.push_back(state.image->GetPixel(0, y));
     png_read_image(png, state.row_pointers.data());

@@ -76,7 +76,7 @@ Image* LoadTga(InputStream& stream) {
   int bits = (unsigned char)s.ReadChar();
   s.SkipBytes(id_length + 1);
   // True-colour TGA pixels are 24 or 32 bits; other depths would not swap as blue, green, red.
-  if (width < 0 || height < 0 || (bits != 24 && bits != 32)) return 0;
+  if (width < 0 || height < 0 || (bits != 24 && bits != 32) || !Image::IsWithinSizeLimit(width, height)) return 0;
   int pixel_size = bits / 8;
   int64_t total = (int64_t)width * height;
 
@@ -85,6 +85,7 @@ Image* LoadTga(InputStream& stream) {
     int64_t remaining = RemainingBytes(s);
     if ((remaining >= 0 && bytes > remaining) || bytes > 0x7fffffff) return 0;
     std::unique_ptr<Image> image(Image::CreateUninitialized(width, height, bits));
+    if (!image) return 0;
     for (int y = 0; y < height; y++) {
       unsigned char* row = image->GetPixel(0, y);
       if (s.ReadValues<unsigned char>(width * pixel_size, row) != width * pixel_size) return 0;
@@ -111,7 +112,13 @@ Image* LoadTga(InputStream& stream) {
     count = (int)std::min<int64_t>(count, total - done);
     while (count > 0) {
       int y = (int)(done / width), x = (int)(done % width), n = std::min(count, width - x);
-      unsigned char* out = (whole ? whole->GetPixel(0, y) : rows.Row(y)) + x * pixel_size;
+      unsigned char* out = whole ? whole->GetPixel(0, y) : rows.Row(y);
+      // A row that cannot be had ends the packets; the picture is then refused.
+      if (!out) {
+        done = total;
+        return;
+      }
+      out += x * pixel_size;
       for (int i = 0; i < n; i++, out += pixel_size) {
         const unsigned char* in = run ? pixel : pixel + i * pixel_size;
         out[0] = in[2];

@@ -104,7 +104,8 @@ TEST(Hostile, GifPrefixChainThatLoopsIsRefused) {
 }
 
 // The test runs with the sanitizer's max_allocation_size_mb set, so one allocation of gigabytes
-// fails the test. Headers declaring the largest pictures the formats allow, followed by almost no data.
+// fails the test. Headers declaring the largest pictures the formats allow, followed by almost no
+// data or by data that really make such a picture.
 TEST(Hostile, AbsurdSizesAreRefusedWithoutHugeAllocations) {
   std::vector<uint32_t> grey(256, 0x00808080);
   Bytes gif;
@@ -126,6 +127,8 @@ TEST(Hostile, AbsurdSizesAreRefusedWithoutHugeAllocations) {
       {"bmp rle8", MakeBmp(65536, 65536, 8, 1, grey, std::string("\x00\x00\x00\x00\x00\x00\x01\x01\x00\x01", 10))},
       {"bmp rle8 end at once", MakeBmp(65536, 65536, 8, 1, grey, std::string("\x00\x01", 2))},
       {"tga raw", MakeTga(32767, 32767, 32, false, "abcd")},
+      {"tga rle", MakeTga(32767, 32767, 32, true, std::string("\xff\x01\x02\x03\x04", 5))},
+      {"valid png of a gigabyte", BlackPng(1000000, 8000)},
       {"gif", gif.data},
       {"png", png.data},
       {"jpeg", jpeg},
@@ -137,14 +140,14 @@ TEST(Hostile, AbsurdSizesAreRefusedWithoutHugeAllocations) {
   }
 }
 
-// RLE TGA packet headers are fatal reads: the huge picture ends the program by its message, not
-// by running out of memory on the way.
+// RLE TGA packet headers are fatal reads: the largest picture allowed ends the program by its
+// message, not by running out of memory on the way.
 TEST(HostileDeathTest, HugeRleTgaEndsAtItsMissingPacketHeader) {
   testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_EXIT(
       {
         SetFatalErrorHandler(FatalToStderr);
-        Decode(MakeTga(32767, 32767, 32, true, std::string("\xff\x01\x02\x03\x04", 5)));
+        Decode(MakeTga(8192, 8192, 32, true, std::string("\xff\x01\x02\x03\x04", 5)));
       },
       testing::ExitedWithCode(255), "^Error reading char value from input stream at position 23\\.\n$");
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "assets/Image.h"
 #include "assets/InputStream.h"
@@ -49,6 +50,37 @@ Picture GifExpectation(const std::string& gif, Picture p) {
   for (size_t i = 0; i < p.rgba.size(); i += 4)
     if (p.rgba[i + 3] == 0 || memcmp(&p.rgba[i], key, 3) == 0) p.rgba[i + 3] = 0;
   return p;
+}
+
+// A GIF of one picture over a palette of 256 grey-blue colours, from the given LZW codes, each
+// packed at the width the decoder then reads.
+std::string GifOfCodes(int width, int height, int min_size, const std::vector<int>& codes) {
+  Bytes gif;
+  gif.str("GIF89a").u16(width).u16(height).u8(0xF7).u8(0).u8(0);
+  for (int i = 0; i < 256; i++) gif.u8(i).u8(i).u8(255 - i);
+  gif.u8(0x2C).u16(0).u16(0).u16(width).u16(height).u8(0).u8(min_size);
+  std::string data;
+  uint64_t bits = 0;
+  int count = 0, clear = 1 << min_size, code_width = min_size + 1, next = clear + 2;
+  bool first = true;
+  for (int code : codes) {
+    bits |= (uint64_t)code << count;
+    for (count += code_width; count >= 8; count -= 8, bits >>= 8) data += (char)bits;
+    if (code == clear) {
+      code_width = min_size + 1;
+      next = clear + 2;
+      first = true;
+    } else if (first) {
+      first = false;
+    } else if (next < 4096 && ++next == 1 << code_width && code_width < 12) {
+      code_width++;
+    }
+  }
+  if (count) data += (char)bits;
+  for (size_t at = 0; at < data.size(); at += 255)
+    gif.u8((int)std::min<size_t>(255, data.size() - at)).str(data.substr(at, 255));
+  gif.u8(0).u8(0x3B);
+  return gif.data;
 }
 
 Picture Opaque(Picture p) {
@@ -258,6 +290,17 @@ TEST(ImageDecoders, HandMadeBmpCases) {
   EXPECT_EQ(15, image->GetPixel(1, 0)[0]);
   // A delta past the right edge fails the decode.
   EXPECT_FALSE(Decoded(MakeBmp(6, 2, 4, 2, small, std::string("\x00\x02\x09\x00\x00\x01", 6))));
+  // A delta may skip 255 rows at once, and the end of the bitmap may come first: what no packet
+  // reached stays black, however little data the picture has.
+  image = Decoded(MakeBmp(2000, 300, 8, 1, palette, std::string("\x00\x02\x01\xff\x01\x09\x00\x01", 8)));
+  ASSERT_TRUE(image);
+  const unsigned char* run = image->GetPixel(1, 44);
+  EXPECT_EQ(rgb(9), (std::vector<int>{run[0], run[1], run[2]}));
+  EXPECT_EQ(0, image->GetPixel(0, 44)[0] + image->GetPixel(2, 44)[0] + image->GetPixel(1, 299)[0]);
+  image = Decoded(MakeBmp(1000, 200, 8, 1, palette, std::string("\x00\x01", 2)));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(1000, image->GetWidth());
+  EXPECT_EQ(0, image->GetPixel(999, 199)[1]);
   // A top-down bitmap is refused.
   EXPECT_FALSE(Decoded(MakeBmp(1, -1, 24, 0, {}, std::string("\x01\x02\x03\x00", 4))));
   // 3 pixels of 24 bits: 9 data bytes and 3 padding bytes per row, stored bottom-up as B, G, R.
@@ -327,6 +370,12 @@ TEST(ImageDecoders, HandMadeGifAndTgaCases) {
   short_gif[short_gif.size() - 3] = (char)((4 | 1 << 3 | 5 << 6) >> 8);
   EXPECT_FALSE(Decoded(short_gif));
 
+  // A minimum code size of 12 is the largest allowed: codes of 13 bits, no room for entries.
+  image = Decoded(GifOfCodes(3, 1, 12, {4096, 1, 2, 3, 4097}));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(0, memcmp(image->GetPixel(0, 0), "\x01\x01\xfe\xff\x02\x02\xfd\xff\x03\x03\xfc\xff", 12));
+  EXPECT_FALSE(Decoded(GifOfCodes(3, 1, 13, {8192, 1, 2, 3, 8193})));
+
   // TGA: B, G, R in file order become R, G, B, first row on top; an RLE header 83h repeats 4 times.
   image = Decoded(MakeTga(2, 1, 24, false, "\x01\x02\x03\x04\x05\x06"));
   ASSERT_TRUE(image);
@@ -367,6 +416,28 @@ TEST(ImageDecoders, GifDecodesAlikeIntoThePictureOrIntoGrowingRows) {
           ASSERT_EQ(0, memcmp(want, known->GetPixel(x, y), 3)) << x << "," << y;
         }
       }
+  }
+}
+
+// A code beyond the table's next entry repeats the previous string; when the previous code lay
+// beyond the table itself, that string is an entry no code of this file filled. It reads the
+// same whatever pictures the thread decoded before: as in a thread that decoded nothing.
+TEST(ImageDecoders, CorruptGifDecodesAlikeWhateverWasDecodedBefore) {
+  // Clear 8, literal 1, code 12 while the next entry is 10, then code 14, which repeats code 12.
+  std::string corrupt = GifOfCodes(4, 3, 3, {8, 1, 12, 14, 2, 3, 4, 5, 6, 7, 9});
+  auto decode = [&]() {
+    std::unique_ptr<Image> image = Decoded(corrupt);
+    return image ? std::string((const char*)image->GetPixels(), 4 * 4 * 4) : std::string("none");  // 4 x 4 padded
+  };
+  std::string fresh;
+  std::thread([&] { fresh = decode(); }).join();
+  // Earlier pictures whose literals fill entry 12 with different strings, or every entry.
+  const std::string kBefore[] = {
+      GifOfCodes(4, 1, 3, {8, 1, 2, 3, 4, 9}), GifOfCodes(4, 1, 3, {8, 5, 6, 7, 2, 9}),
+      Convert(PatternPicture(64, 64, kColors), "", "GIF:before.gif"), GifOfCodes(3, 1, 12, {4096, 1, 2, 3, 4097})};
+  for (const std::string& before : kBefore) {
+    ASSERT_TRUE(Decoded(before));
+    EXPECT_EQ(fresh, decode());
   }
 }
 
@@ -430,6 +501,32 @@ TEST(TarnwickImage, ReportsDecodesAndWritesPictures) {
   status = pclose(pipe);
   EXPECT_EQ(1, WEXITSTATUS(status));
   EXPECT_EQ(dir + "/junk.bin: unknown format\n" + dir + "/tool.bmp: BMP 7x5 24 bpp\n", output);
+}
+
+// A picture beyond the size limit is not decodable however valid, and so is one within it whose
+// memory cannot be had: with too little address space for it, the tool says so and goes on.
+TEST(TarnwickImage, PicturesTooLargeForMemoryAreNotDecodable) {
+  std::string dir = MakeScratchDirectory();
+  WriteFile(dir + "/huge.png", BlackPng(1000000, 8000));
+  WriteFile(dir + "/huge.bmp", MakeBmp(65536, 65536, 8, 1, std::vector<uint32_t>(256), std::string("\0\1", 2)));
+  WriteFile(dir + "/large.png", BlackPng(8192, 8192));
+  WriteFile(dir + "/small.png", BlackPng(5, 3));
+  auto run = [](const std::string& command, std::string* output) {
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    output->clear();
+    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) output->append(buffer, n);
+    return WEXITSTATUS(pclose(pipe));
+  };
+  std::string tool = TARNWICK_IMAGE_TOOL, output;
+  EXPECT_EQ(1, run(tool + " " + dir + "/huge.png " + dir + "/huge.bmp " + dir + "/small.png 2>&1", &output));
+  EXPECT_EQ(dir + "/huge.png: PNG not decodable\n" + dir + "/huge.bmp: BMP not decodable\n" + dir +
+                "/small.png: PNG 5x3 32 bpp\n",
+            output);
+  EXPECT_EQ(0, run(tool + " " + dir + "/large.png 2>&1", &output));
+  EXPECT_EQ(dir + "/large.png: PNG 8192x8192 32 bpp\n", output);
+  EXPECT_EQ(1, run("ulimit -v 200000; " + tool + " " + dir + "/large.png " + dir + "/small.png 2>&1", &output));
+  EXPECT_EQ(dir + "/large.png: PNG not decodable\n" + dir + "/small.png: PNG 5x3 32 bpp\n", output);
 }
 
 // A write that fails inside libpng (the disk is full) is reported, and the error's jump back

@@ -16,24 +16,16 @@
 
 namespace {
 
-std::string BigEndian(uint32_t v) {
-  return {(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v};
-}
-
-std::string Chunk(const std::string& type, const std::string& data) {
-  std::string body = type + data;
-  return BigEndian((uint32_t)data.size()) + body + BigEndian((uint32_t)crc32(0, (const Bytef*)body.data(), body.size()));
-}
-
 const std::string kSignature("\x89PNG\r\n\x1a\n", 8);
 
 std::string Header(int width, int height, int depth, int colour_type) {
-  return Chunk("IHDR", BigEndian(width) + BigEndian(height) + std::string{(char)depth, (char)colour_type, 0, 0, 0});
+  return PngChunk("IHDR",
+                  BigEndian32(width) + BigEndian32(height) + std::string{(char)depth, (char)colour_type, 0, 0, 0});
 }
 
-std::string Deflate(const std::string& raw, int window_bits = 15, int level = 9) {
+std::string Deflate(const std::string& raw, int window_bits = 15, int level = 9, int strategy = Z_DEFAULT_STRATEGY) {
   z_stream z{};
-  EXPECT_EQ(Z_OK, deflateInit2(&z, level, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY));
+  EXPECT_EQ(Z_OK, deflateInit2(&z, level, Z_DEFLATED, window_bits, 8, strategy));
   std::string out(deflateBound(&z, raw.size()), '\0');
   z.next_in = (Bytef*)raw.data();
   z.avail_in = (uInt)raw.size();
@@ -103,8 +95,8 @@ TEST(PngDecoder, EveryFilterAtEveryPixelSizeGivesThePixels) {
       alpha += (char)(i * 5);
     }
     std::string file = kSignature + Header(c.width, height, c.depth, c.colour_type);
-    if (c.colour_type == 3) file += Chunk("PLTE", palette) + Chunk("tRNS", alpha);
-    file += Chunk("IDAT", Deflate(Filtered(rows, std::max(1, bits / 8), {0, 1, 2, 3, 4}))) + Chunk("IEND", "");
+    if (c.colour_type == 3) file += PngChunk("PLTE", palette) + PngChunk("tRNS", alpha);
+    file += PngChunk("IDAT", Deflate(Filtered(rows, std::max(1, bits / 8), {0, 1, 2, 3, 4}))) + PngChunk("IEND", "");
 
     std::unique_ptr<Image> image(Decode(file));
     ASSERT_TRUE(image);
@@ -178,7 +170,7 @@ std::string Idats(const std::string& stream, std::vector<size_t> cuts) {
   size_t from = 0;
   cuts.push_back(stream.size());
   for (size_t cut : cuts) {
-    out += Chunk("IDAT", stream.substr(from, cut - from));
+    out += PngChunk("IDAT", stream.substr(from, cut - from));
     from = cut;
   }
   return out;
@@ -221,8 +213,8 @@ std::string ZerosEndingInALongMatch(bool right_check) {
   bits.Code(0, 7);  // end of block
   std::string stream = std::string("\x78\x01", 2) + bits.Done();
   uLong check = adler32(adler32(0, 0, 0), (const Bytef*)std::string(16 * 33, '\0').data(), 16 * 33);
-  std::string file = kSignature + Header(8, 16, 8, 6) + Chunk("IDAT", stream) +
-                     Chunk("IDAT", BigEndian((uint32_t)check ^ (right_check ? 0 : 1))) + Chunk("IEND", "");
+  std::string file = kSignature + Header(8, 16, 8, 6) + PngChunk("IDAT", stream) +
+                     PngChunk("IDAT", BigEndian32((uint32_t)check ^ (right_check ? 0 : 1))) + PngChunk("IEND", "");
   return file;
 }
 
@@ -238,7 +230,7 @@ TEST(PngDecoder, IdatLayoutsDecideAsLibpngReadingTheFile) {
   std::string stream = Deflate(data);  // noise: more than one 8 KiB piece of libpng's reading
   ASSERT_GT(stream.size(), 8192u);
   std::string small_window = Deflate(data, 9);
-  std::string head = kSignature + Header(width, height, 8, 6), end = Chunk("IEND", "");
+  std::string head = kSignature + Header(width, height, 8, 6), end = PngChunk("IEND", "");
   std::string flipped_check = stream;
   flipped_check.back() ^= 1;
   std::string bad_filter = data;
@@ -264,8 +256,8 @@ TEST(PngDecoder, IdatLayoutsDecideAsLibpngReadingTheFile) {
       {"empty IDATs first and between", head + Idats(stream, {0, 0, 300, 300, 300}) + end, true},
       {"the Adler-32 in an IDAT of its own", head + Idats(stream, {stream.size() - 4}) + end, true},
       {"the last byte in an IDAT of its own", head + Idats(stream, {stream.size() - 1}) + end, true},
-      {"a text chunk after the image data", head + one + Chunk("tEXt", std::string("a\0b", 3)) + end, true},
-      {"bytes after the stream's end", head + Chunk("IDAT", stream + "tail") + end, true},
+      {"a text chunk after the image data", head + one + PngChunk("tEXt", std::string("a\0b", 3)) + end, true},
+      {"bytes after the stream's end", head + PngChunk("IDAT", stream + "tail") + end, true},
       {"file ends after the image data", (head + one).substr(0, head.size() + one.size() - 4), false},
       {"file ends after the last IDAT", head + one, true},
       {"wrong Adler-32", head + Idats(flipped_check, {}) + end, false},
@@ -274,8 +266,8 @@ TEST(PngDecoder, IdatLayoutsDecideAsLibpngReadingTheFile) {
       {"stream cut short", head + Idats(stream.substr(0, stream.size() / 2), {}) + end, false},
       {"wrong CRC on the only IDAT", head + bad_last_crc + end, false},
       {"wrong CRC on the first IDAT", head + bad_first_crc + end, false},
-      {"a text chunk between IDATs", head + Chunk("IDAT", stream.substr(0, 5000)) + Chunk("tEXt", "x") +
-                                         Chunk("IDAT", stream.substr(5000)) + end, false},
+      {"a text chunk between IDATs", head + PngChunk("IDAT", stream.substr(0, 5000)) + PngChunk("tEXt", "x") +
+                                         PngChunk("IDAT", stream.substr(5000)) + end, false},
       {"unknown row filter", head + Idats(Deflate(bad_filter), {}) + end, false},
       {"a 512-byte window", head + Idats(small_window, {}) + end, true},
   };
@@ -297,6 +289,121 @@ TEST(PngDecoder, IdatLayoutsDecideAsLibpngReadingTheFile) {
     for (int y = 0; y < height; y++)
       ASSERT_EQ(0, memcmp(&expected[(size_t)y * width * 4], image->GetPixel(0, y), width * 4)) << "row " << y;
   }
+}
+
+// The image data's end against libpng's reading, generated. Whether each file decodes, and to
+// what, is libpng's verdict on the file it reads itself. First a sweep where libpng's reading
+// ahead decides most often: pictures all zeros, whose matches run across rows so that the last
+// rows often need no more input, in IDATs of one or two bytes or one a row, their streams ending
+// early. Then breadth: pictures of any density, compressed at every level with every strategy
+// (stored blocks, fixed codes, runs), broken at the end every way a file gets broken, cut into
+// IDATs every way, the file ending every way after them.
+TEST(PngDecoder, GeneratedIdatLayoutsDecideAsLibpngReadingTheFile) {
+  struct Breakage {
+    const char* name;
+    std::string (*apply)(const std::string&);
+  } breakages[] = {
+      // The first three end the stream early.
+      {"no Adler-32", [](const std::string& z) { return z.substr(0, z.size() - 4); }},
+      {"half an Adler-32", [](const std::string& z) { return z.substr(0, z.size() - 2); }},
+      {"last data byte missing", [](const std::string& z) { return z.substr(0, z.size() - 5); }},
+      {"wrong Adler-32", [](const std::string& z) { return z.substr(0, z.size() - 1) + (char)(z.back() ^ 1); }},
+      {"whole", [](const std::string& z) { return z; }},
+      {"bytes after the stream", [](const std::string& z) { return z + std::string("\0\x01", 2); }},
+      {"last data byte corrupt",
+       [](const std::string& z) {
+         return z.substr(0, z.size() - 5) + (char)(z[z.size() - 5] ^ 0x55) + z.substr(z.size() - 4);
+       }},
+      {"last two data bytes missing", [](const std::string& z) { return z.substr(0, z.size() - 6); }},
+  };
+  const char* kEndings[] = {"IEND", "nothing", "no last CRC", "an IDAT of junk", "an empty IDAT"};
+  int cases = 0, decoded = 0, wrong = 0;
+  // `piece` 0 is one IDAT a row.
+  auto check = [&](const std::vector<std::string>& rows, int level, int strategy, const Breakage& breakage,
+                   size_t piece, const char* ending) {
+    int width = (int)rows[0].size() / 4, height = (int)rows.size();
+    std::string z = breakage.apply(Deflate(Filtered(rows, 4, {cases % 5}), 15, level, strategy));
+    if (piece == 0) piece = (z.size() + height - 1) / height;
+    std::vector<size_t> cuts;
+    for (size_t at = piece; at < z.size(); at += piece) cuts.push_back(at);
+    std::string file = kSignature + Header(width, height, 8, 6) + Idats(z, cuts);
+    if (ending == kEndings[0]) file += PngChunk("IEND", "");
+    if (ending == kEndings[2]) file.resize(file.size() - 4);
+    if (ending == kEndings[3]) file += PngChunk("IDAT", std::string("\x13\x57", 2)) + PngChunk("IEND", "");
+    if (ending == kEndings[4]) file += PngChunk("IDAT", "") + PngChunk("IEND", "");
+    std::vector<uint8_t> expected;
+    bool libpng = ReadWithLibpng(file, &expected);
+    std::unique_ptr<Image> image(Decode(file));
+    bool same = libpng == (image != nullptr);
+    for (int y = 0; same && image && y < height; y++)
+      same = memcmp(&expected[(size_t)y * width * 4], image->GetPixel(0, y), width * 4) == 0;
+    decoded += libpng;
+    if (!same && wrong++ < 10)
+      ADD_FAILURE() << "case " << cases << ": " << width << "x" << height << ", level " << level << " strategy "
+                    << strategy << ", " << breakage.name << ", IDATs of " << piece << " bytes, then " << ending
+                    << ": libpng " << (libpng ? "decodes" : "refuses");
+    cases++;
+  };
+  for (int width = 1; width <= 10; width++)
+    for (int height = 2; height <= 10; height++)
+      for (int strategy : {Z_DEFAULT_STRATEGY, Z_RLE, Z_FIXED})
+        for (int b = 0; b < 3; b++)
+          for (size_t piece : {1, 2, 0})
+            check(std::vector<std::string>(height, std::string(width * 4, '\0')), 9, strategy, breakages[b], piece,
+                  kEndings[0]);
+  const int kStrategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
+  std::mt19937 random(2024);
+  for (int n = 0; n < 1500; n++) {
+    int width = 1 + random() % 12, height = 1 + random() % 12, density = random() % 4;
+    std::vector<std::string> rows(height, std::string(width * 4, '\0'));
+    for (auto& row : rows)
+      for (char& byte : row) byte = (char)(density && random() % (1 << density) == 0 ? random() % 4 : 0);
+    int level = random() % 10, strategy = kStrategies[random() % 5];
+    const Breakage& breakage = breakages[random() % 8];
+    size_t pieces[] = {1, 2, 3, 0, 1 << 20};
+    check(rows, level, strategy, breakage, pieces[random() % 5], kEndings[random() % 5]);
+  }
+  EXPECT_EQ(0, wrong) << "of " << cases << " cases";
+  // Both verdicts are well represented.
+  EXPECT_GT(decoded, cases / 4);
+  EXPECT_LT(decoded, cases * 3 / 4);
+}
+
+// Chunks libpng knows but has skipped unread here, in every place: before IHDR its own handlers
+// refuse them, where a chunk it does not know passes.
+TEST(PngDecoder, ChunksBeforeAndAfterTheHeaderDecideAsLibpng) {
+  const int width = 3, height = 2;
+  std::string rows(height * (width * 4 + 1), '\x07');
+  rows[0] = rows[width * 4 + 1] = 0;
+  std::string rest = Header(width, height, 8, 6) + PngChunk("IDAT", Deflate(rows)) + PngChunk("IEND", "");
+  const char* kTypes[] = {"bKGD", "cHRM", "eXIf", "gAMA", "hIST", "iCCP", "iTXt", "oFFs", "pCAL",
+                          "pHYs", "sBIT", "sCAL", "sPLT", "sRGB", "tEXt", "tIME", "zTXt", "prVt", "tRNS"};
+  const std::string kContents[] = {"", std::string("\0\0\xb1\x8f", 4), std::string("Title\0x\0\0\0\0\0\0\0\0\0", 16)};
+  int refused = 0;
+  for (const char* type : kTypes) {
+    for (const std::string& content : kContents) {
+      std::string chunk = PngChunk(type, content);
+      struct Place {
+        const char* name;
+        std::string file;
+      } places[] = {
+          {"first", kSignature + chunk + rest},
+          {"after a chunk libpng does not know", kSignature + PngChunk("prVt", "x") + chunk + rest},
+          {"after IHDR", kSignature + rest.substr(0, 25) + chunk + rest.substr(25)},
+      };
+      for (const Place& place : places) {
+        SCOPED_TRACE(std::string(type) + " of " + std::to_string(content.size()) + " bytes " + place.name);
+        std::vector<uint8_t> expected;
+        bool libpng = ReadWithLibpng(place.file, &expected);
+        refused += !libpng;
+        std::unique_ptr<Image> image(Decode(place.file));
+        ASSERT_EQ(libpng, image != nullptr);
+        for (int y = 0; image && y < height; y++)
+          EXPECT_EQ(0, memcmp(&expected[y * width * 4], image->GetPixel(0, y), width * 4)) << "row " << y;
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace
