@@ -31,6 +31,7 @@ tarnwick_fuzz_target(image
     ${PROJECT_SOURCE_DIR}/source/assets/CpuFeatures.cpp
     ${PROJECT_SOURCE_DIR}/source/assets/JpegDecoder.cpp
     ${PROJECT_SOURCE_DIR}/source/assets/PngDecoder.cpp
+    ${PROJECT_SOURCE_DIR}/source/assets/PngFeed.cpp
     ${PROJECT_SOURCE_DIR}/source/assets/Adler32.cpp
   LIBS PNG::PNG JPEG::JPEG)
 tarnwick_fuzz_target(kvdata SOURCES ${TARNWICK_FUZZ_SUPPORT_SOURCES} LIBS Boost::boost)
