@@ -12,6 +12,7 @@
 #include "Base.h"
 #include "Input.h"
 #include "Key.h"
+#include "Os.h"
 #include "QuibWindow.h"
 #include "System.h"
 
@@ -374,7 +375,18 @@ TEST(DerivedKeys, BindingsAndTheirChecks) {
 
   ConfigureGuiKeys(false, false, true);
   EXPECT_EQ(GetDerivedKeyBindings(kGuiKeyConfirm).size(), 1u);
-  EXPECT_EQ(GetDerivedKeyBindings(kGuiKeySelectNext).size(), 4u);
+  const struct {
+    Key derived;
+    std::vector<std::string> triggers;
+  } joystick_group[] = {
+      {kGuiKeySelectNext, {"Joystick down", "Joystick right", "Joystick axis #3 +", "Joystick axis #4 +"}},
+      {kGuiKeySelectPrev, {"Joystick up", "Joystick left", "Joystick axis #3 -", "Joystick axis #4 -"}},
+  };
+  for (const auto& g : joystick_group) {
+    std::vector<std::string> triggers;
+    for (const DerivedKeyBinding& b : GetDerivedKeyBindings(g.derived)) triggers.push_back(GetKeyName(b.trigger));
+    EXPECT_EQ(triggers, g.triggers) << GetKeyName(g.derived);
+  }
   EXPECT_EQ(GetDerivedKeyBindings(kGuiKeyScrollUp).size(), 0u);
   ConfigureGuiKeys(true, true, false);
   EXPECT_EQ(GetDerivedKeyBindings(kGuiKeyConfirm).size(), 2u);
@@ -414,6 +426,30 @@ TEST(Joysticks, AxesPastTheDeadZoneAndButtonsPressAnyJoystickAndGuiKeys) {
   EXPECT_FALSE(input()->IsKeyDown(any_right));
   EXPECT_TRUE(input()->WasKeyPressed(kGuiKeyConfirm, false));
   ConfigureGuiKeys(true, true, false);
+
+  // SDL's axes X, Y, Z, X-, Y- and Z-rotation become the table's 0, 1, 2, 4, 5 and 3, each
+  // full deflection a record of 1 on its positive key (the negative one for the inverted Y).
+  SDL_Joystick* stick = SDL_JoystickOpen(0);
+  ASSERT_NE(stick, nullptr);
+  const struct {
+    int sdl_axis;
+    Key key;
+  } axes[] = {{0, JoystickAxisKey(0, 0, true)}, {1, JoystickAxisKey(0, 1, false)}, {2, JoystickAxisKey(0, 2, true)},
+              {3, JoystickAxisKey(0, 4, true)}, {4, JoystickAxisKey(0, 5, true)}, {5, JoystickAxisKey(0, 3, true)}};
+  for (const auto& a : axes) {
+    std::vector<OsKeyEvent> records;
+    for (Sint16 value : {(Sint16)32767, (Sint16)0}) {
+      ASSERT_EQ(SDL_JoystickSetVirtualAxis(stick, a.sdl_axis, value), 0);
+      Os::PumpMessages();
+      Os::GetInputEvents(window()->GetOsData(), &records);
+    }
+    std::vector<std::string> full;
+    for (const OsKeyEvent& r : records)
+      if (r.amount == 1) full.push_back(GetKeyName(r.key));
+    EXPECT_EQ(full, std::vector<std::string>{GetKeyName(a.key)}) << "SDL axis " << a.sdl_axis;
+  }
+  SDL_JoystickClose(stick);
+
   EXPECT_EQ(log.lines, (std::vector<std::string>{
                            "200 Press Joystick #1 right, Joystick right, Gui right, Gui select next",
                            "300 Release Joystick #1 right, Joystick right, Gui right, Gui select next",
