@@ -34,7 +34,6 @@ void ApplyPause(int voice) {
 }
 
 // Starts SDL's audio and opens the mixer on its device, or returns false with the reason.
-// Nests: each successful open needs its own CloseMixer.
 bool OpenMixer(std::string* error) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     *error = SDL_GetError();
@@ -75,16 +74,19 @@ bool Os::StartAudio(std::string* error) {
 void Os::StopAudio() { CloseMixer(); }
 
 bool Os::CanDecodeSound(const void* data, int size) {
-  // Without a device of its own the mixer opens on SDL's silent one, which decodes to the same
-  // format; with started audio the open only nests.
-  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-  std::string error;
-  bool opened = OpenMixer(&error);
-  SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-  if (!opened) return false;
+  // Without started audio the mixer opens for the while on SDL's silent device, which decodes
+  // to the same format.
+  bool started = Mix_QuerySpec(0, 0, 0) != 0;
+  if (!started) {
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    std::string error;
+    bool opened = OpenMixer(&error);
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (!opened) return false;
+  }
   OsSound* sound = LoadSound(data, size);
   if (sound) FreeSound(sound);
-  CloseMixer();
+  if (!started) CloseMixer();
   return sound != 0;
 }
 

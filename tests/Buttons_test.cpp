@@ -188,14 +188,14 @@ TEST_F(Sliders, DragKeepsTheGrabbedPointUnderTheMouseEverywhereInTheTab) {
       {"short tab", 10, 1000, false, 2, 20},
       {"long tab, grabbed at its end", 800, 1000, false, -1, 10},
       {"long tab at the end, dragged back", 800, 1000, true, -2, -10},
-      {"longer drag", 600, 1000, false, -1, 40},
+      {"longer drag", 600, 1000, false, -1, 35},
       {"grabbed at its start", 600, 1000, true, 0, -30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SliderFrame* slider = new SliderFrame(true, c.tab, c.total, 0);
     Attached held(new FocusFrame(slider));
-    held.Layout(50, 200, 10, 10);
+    held.Layout(50, 110, 10, 10);
     if (c.at_end) slider->SetTabPosition(c.total - c.tab);
     DummySliderFrame* dummy = slider->Dummy();
     int x1, y1, x2, y2;

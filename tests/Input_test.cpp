@@ -429,20 +429,30 @@ TEST(Joysticks, AxesPastTheDeadZoneAndButtonsPressAnyJoystickAndGuiKeys) {
 
   // SDL's axes X, Y, Z, X-, Y- and Z-rotation become the table's 0, 1, 2, 4, 5 and 3, each
   // full deflection a record of 1 on its positive key (the negative one for the inverted Y).
+  // (The off-screen window never has the keyboard focus, without which SDL passes on only the
+  // joystick events that centre an axis.)
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   SDL_Joystick* stick = SDL_JoystickOpen(0);
   ASSERT_NE(stick, nullptr);
+  auto pump = [] {
+    Os::PumpMessages();
+    std::vector<OsKeyEvent> records;
+    Os::GetInputEvents(window()->GetOsData(), &records);
+    return records;
+  };
+  // Every axis at rest first (a virtual controller's triggers start at their low end).
+  for (int axis = 0; axis < 6; ++axis) ASSERT_EQ(SDL_JoystickSetVirtualAxis(stick, axis, 0), 0);
+  pump();
   const struct {
     int sdl_axis;
     Key key;
   } axes[] = {{0, JoystickAxisKey(0, 0, true)}, {1, JoystickAxisKey(0, 1, false)}, {2, JoystickAxisKey(0, 2, true)},
               {3, JoystickAxisKey(0, 4, true)}, {4, JoystickAxisKey(0, 5, true)}, {5, JoystickAxisKey(0, 3, true)}};
   for (const auto& a : axes) {
-    std::vector<OsKeyEvent> records;
-    for (Sint16 value : {(Sint16)32767, (Sint16)0}) {
-      ASSERT_EQ(SDL_JoystickSetVirtualAxis(stick, a.sdl_axis, value), 0);
-      Os::PumpMessages();
-      Os::GetInputEvents(window()->GetOsData(), &records);
-    }
+    ASSERT_EQ(SDL_JoystickSetVirtualAxis(stick, a.sdl_axis, 32767), 0);
+    std::vector<OsKeyEvent> records = pump();
+    ASSERT_EQ(SDL_JoystickSetVirtualAxis(stick, a.sdl_axis, 0), 0);
+    pump();
     std::vector<std::string> full;
     for (const OsKeyEvent& r : records)
       if (r.amount == 1) full.push_back(GetKeyName(r.key));
