@@ -1,10 +1,11 @@
 // tarnwick-image [--out DIR] FILE...
 // Decodes each picture exactly as the game does and prints its name, the format recognised, its
 // size and bits per pixel. With --out, the decoded picture (without padding) is also written to
-// DIR/<file name>.png at its own depth (8-bit alpha pictures as RGBA). Exits 1 if any file could
-// not be decoded, 2 on a usage error.
+// DIR/<file name>.png at its own depth (8-bit alpha pictures as RGBA), DIR made when missing.
+// Exits 1 if any file could not be decoded, 2 on a usage error.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ int main(int argc, char** argv) {
   if (files.empty()) {
     fprintf(stderr, "usage: tarnwick-image [--out DIR] FILE...\n");
     return 2;
+  }
+  if (!out_dir.empty()) {
+    // Made with its parents when missing; where that fails, each write reports it.
+    std::error_code error;
+    std::filesystem::create_directories(out_dir, error);
   }
   int failures = 0;
   for (const std::string& file : files) {

@@ -30,8 +30,10 @@ int Print(lua_State* L) {
     lua_pushvalue(L, -1);
     lua_pushvalue(L, i);
     lua_call(L, 1, 1);
+    // A number would convert, but a replaced tostring must still hand back a string.
+    if (lua_type(L, -1) != LUA_TSTRING)
+      return luaL_error(L, LUA_QL("tostring") " must return a string to " LUA_QL("print"));
     const char* text = lua_tostring(L, -1);
-    if (!text) return luaL_error(L, LUA_QL("tostring") " must return a string to " LUA_QL("print"));
     if (i > 1) line += '\t';
     line.append(text, lua_objlen(L, -1));
     lua_pop(L, 1);

@@ -79,11 +79,13 @@ SoundSample* SoundSample::Load(InputStream& stream, float volume) {
   void* data = ReadAllData(stream, &size);
   OsSound* sound = 0;
   bool loaded = false;
-  if (!gSoundManager || !gSoundManager->IsInitialized()) {
-    loaded = size > 0;
-  } else if (size > 0) {
+  if (size > 0 && gSoundManager && gSoundManager->IsInitialized()) {
     sound = Os::LoadSound(data, size);
     loaded = sound != 0;
+  } else if (size > 0) {
+    // Silent, nothing to keep; but a sound that would not decode on a machine with a device
+    // fails here too.
+    loaded = Os::CanDecodeSound(data, size);
   }
   free(data);
   return loaded ? new SoundSample(sound, volume) : 0;

@@ -1,6 +1,7 @@
 #include "base/Utils.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -104,7 +105,15 @@ bool ToDouble(const std::string& s, double* result) {
   // parse, and it means zero.
   double value = 0;
   if (s.size() - first > 1 || (first < s.size() && s[first] != '.')) {
-    if (std::from_chars(s.data(), s.data() + s.size(), value).ec != std::errc()) return false;
+    std::errc error = std::from_chars(s.data(), s.data() + s.size(), value).ec;
+    if (error == std::errc::result_out_of_range) {
+      // Still a valid decimal: beyond the doubles it is infinity, below them zero, as the
+      // usual conversion gives. Only a text with a non-zero integer part can be too large.
+      value = s[first] == '0' || s[first] == '.' ? 0.0 : HUGE_VAL;
+      if (negative) value = -value;
+    } else if (error != std::errc()) {
+      return false;
+    }
   }
   if (negative && value == 0) return false;
   *result = value;

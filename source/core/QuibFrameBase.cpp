@@ -179,10 +179,9 @@ void QuibFrame::DispatchPendingPings(QuibWindow* window) {
     if (id == gPendingPings.End()) return;
     Ping* ping = gPendingPings[id];
     gPendingPings.erase(id);
-    if (ping->GetFrame()->GetWindow())
-      DispatchPing(ping);
-    else
-      delete ping;
+    // A frame outside any window still passes its ping up its own tree, so that a scrolling
+    // frame not yet attached scrolls to what asked to be seen.
+    DispatchPing(ping);
   }
 }
 

@@ -58,7 +58,6 @@ void SolidBoxFrame::SetOutline(bool has_outline) {
 }
 
 void SolidBoxFrame::SetColor(const Color& fill_color) {
-  SetOutline(false);
   fill_color_ = fill_color;
 }
 

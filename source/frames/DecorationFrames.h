@@ -58,7 +58,7 @@ class SolidBoxFrame : public PaddedFrame {
   SolidBoxFrame(QuibFrame* child, const Color& fill_color);
 
   const Color& GetColor() const { return fill_color_; }
-  // Fill only, no outline; the change shows at the next draw.
+  // The fill colour alone; the change shows at the next draw and changes no size.
   void SetColor(const Color& fill_color);
   // Fill and outline.
   void SetColors(const Color& fill_color, const Color& outline_color);

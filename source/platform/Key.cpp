@@ -94,11 +94,12 @@ void AddJoystickGuiBindings() {
   BindDerivedKey(kGuiKeyDown, stick_down);
   BindDerivedKey(kGuiKeyLeft, stick_left);
   BindDerivedKey(kGuiKeyConfirm, JoystickButtonKey(kDeviceAnyJoystick, 0));
-  for (Key key : {stick_up, stick_left, JoystickAxisKey(kDeviceAnyJoystick, 3, false),
-                  JoystickAxisKey(kDeviceAnyJoystick, 4, false)})
+  // Axes #3 and #4 as their key names count, from 1: the numbers 2 and 3.
+  for (Key key : {stick_up, stick_left, JoystickAxisKey(kDeviceAnyJoystick, 2, false),
+                  JoystickAxisKey(kDeviceAnyJoystick, 3, false)})
     BindDerivedKey(kGuiKeySelectPrev, key);
-  for (Key key : {stick_down, stick_right, JoystickAxisKey(kDeviceAnyJoystick, 3, true),
-                  JoystickAxisKey(kDeviceAnyJoystick, 4, true)})
+  for (Key key : {stick_down, stick_right, JoystickAxisKey(kDeviceAnyJoystick, 2, true),
+                  JoystickAxisKey(kDeviceAnyJoystick, 3, true)})
     BindDerivedKey(kGuiKeySelectNext, key);
 }
 

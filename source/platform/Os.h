@@ -109,8 +109,12 @@ void StopAudio();
 // or null when it does not decode. Needs started audio.
 OsSound* LoadSound(const void* data, int size);
 void FreeSound(OsSound* sound);
+// Whether the Ogg Vorbis or WAV file image decodes in full. Works without started audio too,
+// so that a broken sound shows on a machine without a device as well.
+bool CanDecodeSound(const void* data, int size);
 // Starts the sound from its beginning on a free voice at a volume from 0 to 1, looping until
-// stopped or playing once, held paused or not; returns the voice, or -1 when none is free.
+// stopped or playing once, held paused or not. With every voice busy, the sound started longest
+// ago is stopped and its voice reused. Returns the voice, or -1 when the mixer refuses.
 int PlaySound(OsSound* sound, bool looped, bool paused, float volume);
 // Whether the voice still holds a sound, paused or not.
 bool IsVoicePlaying(int voice);

@@ -8,6 +8,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <string>
 
 struct OsSound {
   Mix_Chunk* chunk;
@@ -17,6 +18,9 @@ namespace {
 
 bool gAudioPaused = false;
 bool gVoicePaused[Os::kVoices] = {};
+// When each voice's sound started, counted in sounds started.
+unsigned long long gVoiceStart[Os::kVoices] = {};
+unsigned long long gStarts = 0;
 
 bool IsVoice(int voice) { return voice >= 0 && voice < Os::kVoices; }
 
@@ -29,9 +33,8 @@ void ApplyPause(int voice) {
     Mix_Resume(voice);
 }
 
-}  // namespace
-
-bool Os::StartAudio(std::string* error) {
+// Starts SDL's audio and opens the mixer on its device, or returns false with the reason.
+bool OpenMixer(std::string* error) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     *error = SDL_GetError();
     return false;
@@ -45,19 +48,46 @@ bool Os::StartAudio(std::string* error) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
+  return true;
+}
+
+void CloseMixer() {
+  Mix_CloseAudio();
+  Mix_Quit();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+}  // namespace
+
+bool Os::StartAudio(std::string* error) {
+  if (!OpenMixer(error)) return false;
   Mix_AllocateChannels(kVoices);
   // SDL_mixer marks a paused channel with the tick of the pause, and a tick of 0 reads as not
   // paused: a pause in the first millisecond of SDL's clock would not hold.
   while (SDL_GetTicks() == 0) SDL_Delay(1);
   gAudioPaused = false;
   std::fill(gVoicePaused, gVoicePaused + kVoices, false);
+  std::fill(gVoiceStart, gVoiceStart + kVoices, 0);
   return true;
 }
 
-void Os::StopAudio() {
-  Mix_CloseAudio();
-  Mix_Quit();
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+void Os::StopAudio() { CloseMixer(); }
+
+bool Os::CanDecodeSound(const void* data, int size) {
+  // Without started audio the mixer opens for the while on SDL's silent device, which decodes
+  // to the same format.
+  bool started = Mix_QuerySpec(0, 0, 0) != 0;
+  if (!started) {
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    std::string error;
+    bool opened = OpenMixer(&error);
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (!opened) return false;
+  }
+  OsSound* sound = LoadSound(data, size);
+  if (sound) FreeSound(sound);
+  if (!started) CloseMixer();
+  return sound != 0;
 }
 
 OsSound* Os::LoadSound(const void* data, int size) {
@@ -75,10 +105,15 @@ int Os::PlaySound(OsSound* sound, bool looped, bool paused, float volume) {
   // sound starts. The mixing thread only ever frees voices, so a free one stays free.
   int voice = 0;
   while (voice < kVoices && Mix_Playing(voice)) ++voice;
-  if (voice == kVoices) return -1;
+  if (voice == kVoices) {
+    // All busy: the sound started longest ago makes way, as a new sound matters more.
+    voice = (int)(std::min_element(gVoiceStart, gVoiceStart + kVoices) - gVoiceStart);
+    Mix_HaltChannel(voice);
+  }
   Mix_Volume(voice, MixerVolume(volume));
   if (Mix_PlayChannel(voice, sound->chunk, looped ? -1 : 0) < 0) return -1;
   gVoicePaused[voice] = paused;
+  gVoiceStart[voice] = ++gStarts;
   // Starting resets SDL_mixer's pause of the channel.
   if (gAudioPaused || paused) Mix_Pause(voice);
   return voice;

@@ -281,8 +281,10 @@ void HandleInputEvent(const SDL_Event& event) {
     case SDL_JOYAXISMOTION: {
       OsWindowData* data = FocusedWindow();
       int stick = data ? JoystickNumber(data, event.jaxis.which) : -1;
-      int axis = event.jaxis.axis;
-      if (stick < 0 || axis > 5) return;
+      if (stick < 0 || event.jaxis.axis > 5) return;
+      // SDL counts the rotations X, Y, Z; the key table has Z's rotation first.
+      static const int kTableAxis[6] = {0, 1, 2, 4, 5, 3};
+      int axis = kTableAxis[event.jaxis.axis];
       float amount = AxisAmount(event.jaxis.value);
       // The hardware's Y grows downwards; the first stick's positive second axis is up.
       if (axis == 1) amount = -amount;

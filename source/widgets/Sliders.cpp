@@ -132,7 +132,9 @@ int DummySliderFrame::TabPositionToPixel(int position) const {
 int DummySliderFrame::PixelToTabPosition(int pixel) const {
   if (tab_length_ >= track_length_) return 0;
   int p = (int)((long long)(total_size_ - tab_size_) * pixel / (track_length_ - tab_length_)) - 1;
-  while (TabPositionToPixel(p + 1) <= pixel && p + 1 <= total_size_ - tab_size_) p++;
+  // No cap at total - tab: a point grabbed in the tab's last pixels lies beyond the last tab
+  // start, and the drag offset must keep that distance; SetTabPosition clamps afterwards.
+  while (TabPositionToPixel(p + 1) <= pixel) p++;
   return p;
 }
 

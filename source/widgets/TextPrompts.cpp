@@ -237,21 +237,21 @@ bool BaseTextPromptFrame::HandleMovement(Key key) {
   auto is = [&](int index, int pad) {
     return key == KeyboardKey(index) || (!num_lock && key == KeyboardKey(kKeyPad0 + pad));
   };
-  int target;
+  // A blocked key leaves the cursor where it is but still moves the anchor to it, so that an
+  // unshifted key always ends the selection.
+  int target = cursor;
   if (is(kKeyLeft, 4)) {
-    if (left_blocked) return true;
-    target = control ? PreviousWordBoundary(GetText(), cursor - 1) : cursor - 1;
+    if (!left_blocked) target = control ? PreviousWordBoundary(GetText(), cursor - 1) : cursor - 1;
   } else if (is(kKeyHome, 7)) {
-    if (left_blocked) return true;
-    target = 0;
+    if (!left_blocked) target = 0;
   } else if (is(kKeyRight, 6)) {
-    if (right_blocked) return true;
-    target = control ? NextWordBoundary(GetText(), cursor + 1) : cursor + 1;
-    // Past the last word there is no boundary: the end.
-    if (control && target <= cursor) target = n;
+    if (!right_blocked) {
+      target = control ? NextWordBoundary(GetText(), cursor + 1) : cursor + 1;
+      // Past the last word there is no boundary: the end.
+      if (control && target <= cursor) target = n;
+    }
   } else if (is(kKeyEnd, 1)) {
-    if (right_blocked) return true;
-    target = n;
+    if (!right_blocked) target = n;
   } else {
     return false;
   }

@@ -480,8 +480,8 @@ TEST(TarnwickImage, ReportsDecodesAndWritesPictures) {
   Convert(colours, "", "GIF:tool.gif");
   WriteFile(dir + "/tool.tga", MakeTga(1, 1, 32, false, "\x01\x02\x03\x04"));
   WriteFile(dir + "/junk.bin", "junk");
-  std::string out = dir + "/out";
-  system(("mkdir -p " + out).c_str());
+  // A directory that does not exist yet, nor its parent: the tool makes both.
+  std::string out = MakeScratchDirectory() + "/new/out";
   std::string command = std::string(TARNWICK_IMAGE_TOOL) + " --out " + out + " " + dir + "/tool.bmp " + dir +
                         "/tool.gif " + dir + "/tool.tga 2>&1";
   FILE* pipe = popen(command.c_str(), "r");

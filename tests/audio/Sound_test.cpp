@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "assets/InputStream.h"
 #include "audio/Sound.h"
@@ -164,6 +165,24 @@ TEST_F(SoundTest, LoopedAndPausedInstancesOutliveTheirLength) {
   EXPECT_FALSE(looped.IsStopped());
   looped.Stop();
   EXPECT_TRUE(looped.IsStopped());
+  delete sample;
+}
+
+TEST_F(SoundTest, WithEveryVoiceBusyTheOldestMakesWay) {
+  SoundSample* sample = LoadBytes(MakeWav(Tone(440, 50, 0.3f)));
+  ASSERT_TRUE(sample);
+  // Looped and held, none of them ends by itself.
+  std::vector<SoundSource> busy;
+  for (int i = 0; i < Os::kVoices; ++i) busy.push_back(sample->Play(true, true));
+  SoundSource newest = sample->Play(false, true);
+  EXPECT_FALSE(newest.IsStopped()) << "the new sound plays";
+  EXPECT_TRUE(busy[0].IsStopped()) << "in place of the oldest";
+  for (int i = 1; i < Os::kVoices; ++i) ASSERT_FALSE(busy[i].IsStopped()) << i;
+  SoundSource next = sample->Play(false, true);
+  EXPECT_FALSE(next.IsStopped());
+  EXPECT_TRUE(busy[1].IsStopped());
+  EXPECT_FALSE(newest.IsStopped()) << "the first replacement is no longer the oldest";
+  sound_manager()->StopAll();
   delete sample;
 }
 

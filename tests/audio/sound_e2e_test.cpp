@@ -110,6 +110,9 @@ TEST(SoundGame, AMissingSoundStopsTheGameWithOrWithoutAudio) {
       {"disk", {}},
       {"disk", {{"data/beep.ogg", "OggS and nothing more"}}},
       {"no-such-driver", {}},
+      // A silent machine still decodes the file, so a broken sound fails there too.
+      {"no-such-driver", {{"data/beep.ogg", "OggS and nothing more"}}},
+      {"no-such-driver", {{"data/beep.wav", kWav440.substr(0, 30)}}},
   };
   for (const Case& c : cases) {
     GameResult r = RunSteps(c.files, "{{0, function() PlaySound('beep') end}}", c.driver);

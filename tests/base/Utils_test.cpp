@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "base/Base.h"
 #include "base/Utils.h"
@@ -95,8 +97,9 @@ TEST(Conversions, CharsAndBools) {
 }
 
 TEST(Conversions, Doubles) {
+  const std::string nines(400, '9'), tiny = "0." + std::string(330, '0') + "1";
   struct Case {
-    const char* text;
+    std::string text;
     bool ok;
     double value;
   } cases[] = {
@@ -106,6 +109,9 @@ TEST(Conversions, Doubles) {
       {"1.2.3", false, 0},  {"-0", false, 0},       {"-0.0", false, 0},     {"-.", false, 0},
       {"-", false, 0},      {"05", false, 0},       {"-05", false, 0},      {"00.5", false, 0},
       {"", false, 0},       {"1,5", false, 0},      {"inf", false, 0},      {"0x10", false, 0},
+      // Valid decimals beyond the doubles, as the usual conversion reads them.
+      {nines, true, HUGE_VAL}, {"-" + nines + ".5", true, -HUGE_VAL}, {tiny, true, 0}, {"-" + tiny, false, 0},
+      {"0." + std::string(310, '0') + "1", true, 1e-311},
   };
   for (const Case& c : cases) {
     double value = kUntouched;

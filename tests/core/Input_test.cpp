@@ -15,6 +15,7 @@
 #include "core/QuibWindow.h"
 #include "core/System.h"
 #include "platform/Key.h"
+#include "platform/Os.h"
 
 namespace {
 
@@ -396,7 +397,18 @@ TEST(DerivedKeys, BindingsAndTheirChecks) {
 
   ConfigureGuiKeys(false, false, true);
   EXPECT_EQ(GetDerivedKeyBindings(kGuiKeyConfirm).size(), 1u);
-  EXPECT_EQ(GetDerivedKeyBindings(kGuiKeySelectNext).size(), 4u);
+  const struct {
+    Key derived;
+    std::vector<std::string> triggers;
+  } joystick_group[] = {
+      {kGuiKeySelectNext, {"Joystick down", "Joystick right", "Joystick axis #3 +", "Joystick axis #4 +"}},
+      {kGuiKeySelectPrev, {"Joystick up", "Joystick left", "Joystick axis #3 -", "Joystick axis #4 -"}},
+  };
+  for (const auto& g : joystick_group) {
+    std::vector<std::string> triggers;
+    for (const DerivedKeyBinding& b : GetDerivedKeyBindings(g.derived)) triggers.push_back(GetKeyName(b.trigger));
+    EXPECT_EQ(triggers, g.triggers) << GetKeyName(g.derived);
+  }
   EXPECT_EQ(GetDerivedKeyBindings(kGuiKeyScrollUp).size(), 0u);
   ConfigureGuiKeys(true, true, false);
   EXPECT_EQ(GetDerivedKeyBindings(kGuiKeyConfirm).size(), 2u);
@@ -436,6 +448,40 @@ TEST(Joysticks, AxesPastTheDeadZoneAndButtonsPressAnyJoystickAndGuiKeys) {
   EXPECT_FALSE(input()->IsKeyDown(any_right));
   EXPECT_TRUE(input()->WasKeyPressed(kGuiKeyConfirm, false));
   ConfigureGuiKeys(true, true, false);
+
+  // SDL's axes X, Y, Z, X-, Y- and Z-rotation become the table's 0, 1, 2, 4, 5 and 3, each
+  // full deflection a record of 1 on its positive key (the negative one for the inverted Y).
+  // (The off-screen window never has the keyboard focus, without which SDL passes on only the
+  // joystick events that centre an axis.)
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  SDL_Joystick* stick = SDL_JoystickOpen(0);
+  ASSERT_NE(stick, nullptr);
+  auto pump = [] {
+    Os::PumpMessages();
+    std::vector<OsKeyEvent> records;
+    Os::GetInputEvents(window()->GetOsData(), &records);
+    return records;
+  };
+  // Every axis at rest first (a virtual controller's triggers start at their low end).
+  for (int axis = 0; axis < 6; ++axis) ASSERT_EQ(SDL_JoystickSetVirtualAxis(stick, axis, 0), 0);
+  pump();
+  const struct {
+    int sdl_axis;
+    Key key;
+  } axes[] = {{0, JoystickAxisKey(0, 0, true)}, {1, JoystickAxisKey(0, 1, false)}, {2, JoystickAxisKey(0, 2, true)},
+              {3, JoystickAxisKey(0, 4, true)}, {4, JoystickAxisKey(0, 5, true)}, {5, JoystickAxisKey(0, 3, true)}};
+  for (const auto& a : axes) {
+    ASSERT_EQ(SDL_JoystickSetVirtualAxis(stick, a.sdl_axis, 32767), 0);
+    std::vector<OsKeyEvent> records = pump();
+    ASSERT_EQ(SDL_JoystickSetVirtualAxis(stick, a.sdl_axis, 0), 0);
+    pump();
+    std::vector<std::string> full;
+    for (const OsKeyEvent& r : records)
+      if (r.amount == 1) full.push_back(GetKeyName(r.key));
+    EXPECT_EQ(full, std::vector<std::string>{GetKeyName(a.key)}) << "SDL axis " << a.sdl_axis;
+  }
+  SDL_JoystickClose(stick);
+
   EXPECT_EQ(log.lines, (std::vector<std::string>{
                            "200 Press Joystick #1 right, Joystick right, Gui right, Gui select next",
                            "300 Release Joystick #1 right, Joystick right, Gui right, Gui select next",

@@ -203,13 +203,22 @@ TEST(QuibFramePings, ClimbConvertedIntoParentCoordinates) {
   EXPECT_EQ(top->pings[0], (std::vector<int>{30, 10, 39, 13, 1}));
   EXPECT_EQ(top->pings[1], (std::vector<int>{29, 12, 33, 14, 0}));
 
-  // A ping of a frame outside any window is dropped; so is one that reaches a parentless frame.
+  // A ping of a frame outside any window still reaches its parent at the window's dispatch; one
+  // that reaches a parentless frame, windowed or not, dies there.
+  CatchingParent outside;
+  ProbeFrame* inner = new ProbeFrame(0, "", 10, 4);
+  outside.AddChild(inner);
+  outside.SetPosition(0, 0, 0, 0, 100, 100);
+  inner->SetPosition(7, 3, 0, 0, 100, 100);
   ProbeFrame orphan;
   orphan.NewAbsolutePing(0, 0, 1, 1, false);
+  inner->NewAbsolutePing(0, 0, 1, 1, true);
   top->NewAbsolutePing(0, 0, 1, 1, false);
   QuibFrame::DispatchPendingPings(&window);
   QuibFrame::DispatchPendingPings(&window);
   EXPECT_EQ(top->pings.size(), 2u);
+  ASSERT_EQ(outside.pings.size(), 1u);
+  EXPECT_EQ(outside.pings[0], (std::vector<int>{7, 3, 8, 4, 1}));
 }
 
 TEST(QuibFramePings, RelativePingCoversTheWholeFrame) {

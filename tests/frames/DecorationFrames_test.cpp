@@ -50,11 +50,15 @@ TEST_F(Decorations, OutlineTakesAPixelOnEverySide) {
   EXPECT_EQ(PixelAt(pixels, 1, 1), 0x0000FFu);
   EXPECT_EQ(PixelAt(pixels, 12, 12), 0u);
 
-  // Fill only: the outline and its room go, the child fills the box.
-  box->SetColor(kRed);
+  // A new fill colour (the fader's way) keeps the outline and every size.
+  box->SetColor(kYellow);
   BeginFrame();
-  EXPECT_EQ(box->GetWidth(), 10);
-  EXPECT_EQ(child->GetX(), 0);
+  box->Render();
+  pixels = ReadPixels();
+  EXPECT_EQ(box->GetWidth(), 12);
+  EXPECT_EQ(child->GetX(), 1);
+  EXPECT_EQ(PixelAt(pixels, 0, 0), 0x00FF00u);
+  EXPECT_EQ(PixelAt(pixels, 1, 1), 0x0000FFu);
 }
 
 TEST_F(Decorations, HollowBoxOutlinesItsChildUnderItsBasesName) {

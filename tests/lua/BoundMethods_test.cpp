@@ -125,6 +125,32 @@ TEST_F(BoundMethodsTest, WrongCallsAreErrorsListingTheCandidates) {
   }
 }
 
+// An operator a bound class does not define is the same script error whichever side the
+// instance is on.
+TEST_F(BoundMethodsTest, UndefinedOperatorsAreErrorsOnEitherSide) {
+  const struct {
+    const char* expression;
+    const char* error;
+  } cases[] = {
+      {"c + 1", "class Counter: no __add operator defined."},
+      {"1 + c", "class Counter: no __add operator defined."},
+      {"2 * c", "class Counter: no __mul operator defined."},
+      {"c * 2", "class Counter: no __mul operator defined."},
+      {"'x' .. c", "class Counter: no __concat operator defined."},
+      {"c .. 'x'", "class Counter: no __concat operator defined."},
+      {"1 - p", "class Point: no __sub operator defined."},
+      {"2 ^ s", "class Stepper: no __pow operator defined."},
+      {"-c", "class Counter: no __unm operator defined."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expression);
+    EXPECT_EQ(Run(std::string("local c, s, p = Counter(), Stepper(), Point()\n") +
+                  "local ok, err = pcall(function() return " + c.expression + " end)\n" +
+                  "return tostring(ok) .. ' ' .. tostring(err)"),
+              std::string("false ") + c.error);
+  }
+}
+
 int Tag(lua_State*) { return 0; }
 
 TEST(UserdataTag, GivesTheBlockOnlyForUserdataWhoseMetatableHasTheTag) {

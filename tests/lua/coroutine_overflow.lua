@@ -177,6 +177,22 @@ table.insert(kinds, { "library functions at the limit", function()
   return ok or depth_error(e)
 end, true })
 
+-- The same functions in an error handler, at every depth down to the limit.
+table.insert(kinds, { "library functions in error handlers", function()
+  local function handler(m)
+    for _, leaf in ipairs(LEAVES) do leaf() end
+    return string.format("%q", (string.gsub(m, "o", "0")))
+  end
+  local function r(n)
+    local ok, e = xpcall(function() error("boom") end, handler)
+    local plain = not ok and e:gsub("0", "o")
+    assert(plain and (plain:find("boom", 1, true) or depth_error(plain)), e)
+    ok, e = pcall(r, n + 1)
+    error(e, 0)
+  end
+  r(1)
+end })
+
 -- Runs `body' on a native stack of `size' bytes, under `pad[1]' gsub
 -- callbacks (large frames, one C call each) and `pad[2]' pcalls (small ones).
 local function run(body, size, pad)

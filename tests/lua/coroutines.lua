@@ -180,6 +180,29 @@ do
   check("0 restores the platform default", coroutine.cstacksize(0) == 50001 and coroutine.cstacksize() == 0)
 end
 
+-- A size an int cannot hold is an error, never a different size cut from it.
+do
+  local body = function() return 1 end
+  for _, size in ipairs({ 2 ^ 31, 2 ^ 32 + 50000, -2 ^ 31 - 1, -2 ^ 32 - 5, 2 ^ 63, 0 / 0, 1 / 0 }) do
+    for _, call in ipairs({
+      { "create", function() return coroutine.create(body, size) end },
+      { "wrap", function() return coroutine.wrap(body, size) end },
+      { "cstacksize", function() return coroutine.cstacksize(size) end },
+    }) do
+      local ok, err = pcall(call[2])
+      check(call[1] .. " with size " .. size, not ok and tostring(err):find("stack size out of range", 1, true), err)
+    end
+  end
+  check("the default is unchanged", coroutine.cstacksize() == 0)
+  for _, size in ipairs({ 2 ^ 31 - 1, -2 ^ 31 }) do
+    local ok = pcall(coroutine.cstacksize, size)
+    check("cstacksize takes the int limit " .. size, ok)
+  end
+  coroutine.cstacksize(0)
+  local ok, v = coroutine.resume(coroutine.create(body, -2 ^ 31))
+  check("the lowest int makes a stock coroutine", ok and v == 1, v)
+end
+
 -- A C-level recursion that outgrows a small native stack is a script error,
 -- and the state stays usable.
 do

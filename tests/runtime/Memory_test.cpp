@@ -100,13 +100,16 @@ TEST(Memory, CirclesMadeAndDroppedEveryFrameKeepResidentMemoryFlat) { ExpectFlat
 TEST(Memory, TextsMadeAndDroppedEveryFrameKeepResidentMemoryFlat) { ExpectFlatResidentMemory("text"); }
 
 // Every object kind, made, changed and dropped every frame (at least 10 frames and 3 s), some
-// staying alive to the end: memcheck finds no invalid access and no leak beyond the suppressions,
+// staying alive to the end, and a script class defined in a coroutine: memcheck finds no invalid access and no leak beyond the suppressions,
 // each of which says why.
 TEST(Memory, MemcheckOverASceneWithEveryObjectKind) {
   std::string dot = DotPng();
   ASSERT_FALSE(dot.empty());
   const char* scene =
       "local kept, elapsed, frame = {}, 0, 0\n"
+      // A script class defined inside a coroutine that is gone long before the interpreter.
+      "local definer = coroutine.create(function() class 'Glow' (Sprite_Make) end)\n"
+      "assert(coroutine.resume(definer)); definer = nil; collectgarbage()\n"
       "function loop(ms)\n"
       "  elapsed, frame = elapsed + ms, frame + 1\n"
       "  local s = Sprite_Make('dot'); s:Move(10, 10, 60 + frame % 50, 60); s:SetLayer(2)\n"

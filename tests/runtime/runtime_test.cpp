@@ -85,9 +85,16 @@ TEST(Runtime, NonStringErrorsAndBadPrintArgumentsAreReported) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_GE(r.Find("(error object is a table value)"), 0) << r.out;
 
-  r = RunMain("print(setmetatable({}, {__tostring = function() return {} end}))\nfunction loop() end\n");
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_GE(r.Find("'tostring' must return a string to 'print'"), 0) << r.out;
+  const char* bad_tostring[] = {
+      "print(setmetatable({}, {__tostring = function() return {} end}))\n",
+      // A number is no string, although it would convert to one.
+      "tostring = function() return 42 end\nprint('x')\n",
+  };
+  for (const char* script : bad_tostring) {
+    r = RunMain(std::string(script) + "function loop() end\n");
+    EXPECT_EQ(r.exit_code, 1) << script;
+    EXPECT_GE(r.Find("'tostring' must return a string to 'print'"), 0) << r.out;
+  }
 }
 
 TEST(Runtime, WrapperFallsBackToZembleWrap) {

@@ -175,6 +175,43 @@ TEST_F(Sliders, FullTabFillsTheTrackAndItsArrowsTakeNoKeys) {
   EXPECT_TRUE(dummy->GetSecondButton()->OnKeyEvent(down, false));
 }
 
+TEST_F(Sliders, DragKeepsTheGrabbedPointUnderTheMouseEverywhereInTheTab) {
+  // Fine positions (more of them than track pixels), so every tab start can be reached; a
+  // grab in the tab's last pixels lies beyond the last tab start when the tab is long.
+  struct Case {
+    const char* name;
+    int tab, total;
+    bool at_end;
+    int grab;  // pixels from the tab's start, or from its end when negative
+    int drag;
+  } cases[] = {
+      {"short tab", 10, 1000, false, 2, 20},
+      {"long tab, grabbed at its end", 800, 1000, false, -1, 10},
+      {"long tab at the end, dragged back", 800, 1000, true, -2, -10},
+      {"longer drag", 600, 1000, false, -1, 35},
+      {"grabbed at its start", 600, 1000, true, 0, -30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SliderFrame* slider = new SliderFrame(true, c.tab, c.total, 0);
+    Attached held(new FocusFrame(slider));
+    held.Layout(50, 110, 10, 10);
+    if (c.at_end) slider->SetTabPosition(c.total - c.tab);
+    DummySliderFrame* dummy = slider->Dummy();
+    int x1, y1, x2, y2;
+    dummy->GetTabCoordinates(&x1, &y1, &x2, &y2);
+    int grabbed = c.grab >= 0 ? y1 + c.grab : y2 + 1 + c.grab;
+    InputDriver in;
+    in.MoveTo(11, 10 + grabbed);
+    in.Mouse(true);
+    in.MoveTo(11, 10 + grabbed + c.drag);
+    int nx1, ny1, nx2, ny2;
+    dummy->GetTabCoordinates(&nx1, &ny1, &nx2, &ny2);
+    EXPECT_EQ(ny1 - y1, c.drag);
+    in.Mouse(false);
+  }
+}
+
 TEST_F(Sliders, ArrowsStepTrackPagesAndDragKeepsTheGrabbedPoint) {
   SliderFrame* slider = new SliderFrame(true, 10, 100, 0);
   FocusFrame* unit = new FocusFrame(slider);

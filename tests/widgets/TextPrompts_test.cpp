@@ -22,6 +22,22 @@ class Prompts : public WidgetTest {
     in_.Key(KeyboardKey(modifier), false);
   }
 
+  // Taps the keys in order; kKeyLeftShift holds Shift for the next key.
+  void TapAll(const std::vector<int>& keys) {
+    bool shift = false;
+    for (int key : keys) {
+      if (key == kKeyLeftShift) {
+        shift = true;
+        continue;
+      }
+      if (shift)
+        WithKeyHeld(kKeyLeftShift, key);
+      else
+        Tap(key);
+      shift = false;
+    }
+  }
+
   InputDriver in_;
 };
 
@@ -66,7 +82,7 @@ TEST_F(Prompts, IntegerPromptTakesDigitsWithinItsRange) {
   widget->DemandFocus();
   struct Step {
     const char* name;
-    std::vector<int> keys;  // tapped in order; kKeyLeftShift holds Shift for the next key
+    std::vector<int> keys;
     const char* text;
   } steps[] = {
       {"over the maximum becomes the maximum", {'1', '2', '3'}, "100"},
@@ -80,18 +96,7 @@ TEST_F(Prompts, IntegerPromptTakesDigitsWithinItsRange) {
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
-    bool shift = false;
-    for (int key : s.keys) {
-      if (key == kKeyLeftShift) {
-        shift = true;
-        continue;
-      }
-      if (shift)
-        WithKeyHeld(kKeyLeftShift, key);
-      else
-        Tap(key);
-      shift = false;
-    }
+    TapAll(s.keys);
     EXPECT_EQ(prompt->GetText(), s.text);
   }
   int start, end;
@@ -138,6 +143,35 @@ TEST_F(Prompts, WordJumpsShiftSelectionAndDoubleClick) {
   EXPECT_EQ(start, 4);
   EXPECT_EQ(end, 7);
   in_.Mouse(false);
+}
+
+TEST_F(Prompts, ABlockedCursorKeyStillMovesTheAnchorUnlessShiftIsDown) {
+  StringPromptWidget* widget = new StringPromptWidget("abc", 20, kUseRecommendedSize);
+  BaseTextPromptFrame* prompt = widget->GetPrompt();
+  Attached held(widget);
+  held.Layout(120, 40);
+  widget->DemandFocus();
+  struct Case {
+    const char* name;
+    std::vector<int> keys;
+    int cursor, start, end;
+  } cases[] = {
+      {"Left at the start", {kKeyEnd, kKeyLeftShift, kKeyHome, kKeyLeft}, 0, 0, 0},
+      {"Home at the start", {kKeyEnd, kKeyLeftShift, kKeyHome, kKeyHome}, 0, 0, 0},
+      {"Right at the end", {kKeyHome, kKeyLeftShift, kKeyEnd, kKeyRight}, 3, 3, 3},
+      {"End at the end", {kKeyHome, kKeyLeftShift, kKeyEnd, kKeyEnd}, 3, 3, 3},
+      {"Shift+Left at the start keeps it", {kKeyEnd, kKeyLeftShift, kKeyHome, kKeyLeftShift, kKeyLeft}, 0, 0, 3},
+      {"Shift+End at the end keeps it", {kKeyHome, kKeyLeftShift, kKeyEnd, kKeyLeftShift, kKeyEnd}, 3, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TapAll(c.keys);
+    int start, end;
+    prompt->Dummy()->GetSelection(&start, &end);
+    EXPECT_EQ(prompt->GetCursorPos(), c.cursor);
+    EXPECT_EQ(start, c.start);
+    EXPECT_EQ(end, c.end);
+  }
 }
 
 TEST_F(Prompts, CursorBlinksAndShowsOnlyInFocus) {
