@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <variant>
 
 #include "args.h"
 #include "assets/Image.h"
@@ -33,7 +34,6 @@ int gFixedStep = 0;
 std::string gRecordFile;
 std::string gReplayFile;
 bool gVSync = true;
-int gSources[8];
 int gPasses = 0;
 
 [[noreturn]] void FailRun(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -61,21 +61,32 @@ void EnterGameDirectory(int* argc, char*** argv) {
   }
 }
 
+// Every flag of the game; its default is the value its variable starts with.
+struct RunFlag {
+  const char* name;
+  std::variant<bool*, int*, std::string*> value;
+  const char* description;
+  int source = 0;  // where the value came from: 0 default, 1 settings file, 2 command line
+};
+
+RunFlag gFlags[] = {
+    {"help", &gHelp, "Show every flag with its description and default, then exit"},
+    {"version", &gVersion, "Show the version, then exit"},
+    {"frames", &gFrameLimit, "End the game after this many frames (0: no limit)"},
+    {"screenshot", &gScreenshotFile, "When the game ends, write its last frame to this PNG file"},
+    {"fixed-step", &gFixedStep,
+     "Hand loop_wrap exactly this many milliseconds every frame and pace to that rate (0: real time)"},
+    {"record", &gRecordFile, "Write every frame's elapsed milliseconds and input to this file"},
+    {"replay", &gReplayFile, "Run the game from this recording instead of the clock and the input devices"},
+    {"vsync", &gVSync,
+     "Wait for the display's refresh at every frame and pace frames to it (off: as fast as they come)"},
+};
+
 struct RunOptionFlags {
   RunOptionFlags() {
-    registerFlag("help", &gHelp, &gSources[0], false, "Show every flag with its description and default, then exit");
-    registerFlag("version", &gVersion, &gSources[1], false, "Show the version, then exit");
-    registerFlag("frames", &gFrameLimit, &gSources[2], 0, "End the game after this many frames (0: no limit)");
-    registerFlag("screenshot", &gScreenshotFile, &gSources[3], "",
-                 "When the game ends, write its last frame to this PNG file");
-    registerFlag("fixed-step", &gFixedStep, &gSources[4], 0,
-                 "Hand loop_wrap exactly this many milliseconds every frame and pace to that rate (0: real time)");
-    registerFlag("record", &gRecordFile, &gSources[5], "",
-                 "Write every frame's elapsed milliseconds and input to this file");
-    registerFlag("replay", &gReplayFile, &gSources[6], "",
-                 "Run the game from this recording instead of the clock and the input devices");
-    registerFlag("vsync", &gVSync, &gSources[7], true,
-                 "Wait for the display's refresh at every frame and pace frames to it (off: as fast as they come)");
+    for (RunFlag& flag : gFlags)
+      std::visit([&flag](auto* value) { registerFlag(flag.name, value, &flag.source, *value, flag.description); },
+                 flag.value);
     addStartupHook(EnterGameDirectory, -50);
   }
 } run_option_flags;
