@@ -121,6 +121,11 @@ void EndSpriteRun() {
 
 }  // namespace
 
+SceneTableau::~SceneTableau() {
+  while (GetNumChildren() > 0) RemoveChildNoDelete(BeginChildren());
+  if (gScene == this) gScene = 0;
+}
+
 void SceneTableau::Render() {
   TableauFrame::Render();
   EndSpriteRun();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "Base.h"
@@ -32,12 +33,16 @@ struct Entry {
 };
 
 FILE* gRecordFile = 0;
+// The main thread writes the recording; a stop signal's last words end it from another thread.
+std::mutex gRecordLock;
 
 bool gReplaying = false;
 std::string gReplayPath;
 std::vector<Entry> gEntries;
 size_t gNext = 0;
 bool gHasEnd = false;
+// The signal that ended the recorded run, 0 when none did.
+int gEndSignal = 0;
 int gLastLine = 0;
 std::string gReplayError;
 
@@ -63,6 +68,10 @@ class Parser {
       if (words[0] == "end" && words.size() == 1) {
         if (NextLine(&words)) return Fail(error, "text after the end line");
         gHasEnd = true;
+        break;
+      } else if (words[0] == "signal" && words.size() == 2) {
+        if (!ToInt(words[1], 1, INT_MAX, &gEndSignal)) return Fail(error, "a signal is a number of 1 or more");
+        if (NextLine(&words)) return Fail(error, "text after the signal line");
         break;
       } else if (words[0] == "focus" && words.size() == 3) {
         int in_focus, changed;
@@ -161,7 +170,10 @@ const char* Describe(size_t at) { return at < gEntries.size() ? kKindNames[gEntr
 const Entry* Take(Kind kind) {
   if (!gReplayError.empty()) return 0;
   if (gNext < gEntries.size() && gEntries[gNext].kind == kind) return &gEntries[gNext++];
-  if (gNext == gEntries.size() && !gHasEnd)
+  if (gNext == gEntries.size() && gEndSignal)
+    gReplayError = Format("%s: the recorded run was ended by signal %d at line %d", gReplayPath.c_str(), gEndSignal,
+                          gLastLine);
+  else if (gNext == gEntries.size() && !gHasEnd)
     gReplayError = Format("%s: the recording stops at line %d without an end line (cut short, or the recorded run crashed)",
                           gReplayPath.c_str(), gLastLine);
   else
@@ -176,6 +188,7 @@ const Entry* Take(Kind kind) {
 void Write(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 void Write(const char* format, ...) {
+  std::lock_guard<std::mutex> lock(gRecordLock);
   if (!gRecordFile) return;
   va_list args;
   va_start(args, format);
@@ -251,11 +264,21 @@ bool Recording::IsReplayDone() { return gReplaying && gHasEnd && gNext == gEntri
 
 const std::string& Recording::GetReplayError() { return gReplayError; }
 
-bool Recording::Finish() {
+namespace {
+
+// The last line, and the file closed.
+bool Close(const char* last_line) {
+  std::lock_guard<std::mutex> lock(gRecordLock);
   if (!gRecordFile) return true;
-  Write("end\n");
+  fputs(last_line, gRecordFile);
   bool ok = !ferror(gRecordFile);
   ok = fclose(gRecordFile) == 0 && ok;
   gRecordFile = 0;
   return ok;
 }
+
+}  // namespace
+
+bool Recording::Finish() { return Close("end\n"); }
+
+void Recording::EndBySignal(int signal_number) { Close(Format("signal %d\n", signal_number).c_str()); }
