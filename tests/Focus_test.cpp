@@ -17,10 +17,12 @@
 namespace {
 
 void StartWindow() {
-  if (system()) return;
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("TARNWICK_UNATTENDED", "1", 1);
-  System::Init();
+  if (!system()) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("TARNWICK_UNATTENDED", "1", 1);
+    System::Init();
+  }
+  // The other tests of the program make the window smaller: the clicks land outside it then.
   ASSERT_TRUE(window()->Create(256, 256, false, QuibWindowSettings()));
 }
 

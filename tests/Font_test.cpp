@@ -183,7 +183,6 @@ TEST_F(Fonts, ShadowFallsBelowRightAtItsBrightness) {
 }
 
 TEST(FontDeathTest, ReferenceCountingAndGradientAssertions) {
-  testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_EXIT(
       {
         SetFatalErrorHandler(FatalToStderr);

@@ -91,6 +91,8 @@ TEST(Replay, BrokenRecordingsAreRefusedBeforeTheGameStarts) {
       {"unknown entry", Recording(kFrame + "jump 3\n"), "r.rec: line 5: not an entry of a recording"},
       {"blank line", Recording(kFrame + "\npass 3\n"), "r.rec: line 5: not an entry of a recording"},
       {"text after end", Recording(kFrame + "pass 3\nend\npass 4\n"), "r.rec: line 7: text after the end line"},
+      {"text after a signal", Recording(kFrame + "signal 15\npass 4\n"), "r.rec: line 6: text after the signal line"},
+      {"signal without number", Recording(kFrame + "signal 0\n"), "r.rec: line 5: a signal is a number of 1 or more"},
   };
   for (const Case& c : cases) {
     GameResult r = RunGame({{"data/wrap.lua", kWrapScript}, {"main.lua", kPrintingMain}, {"r.rec", c.content}},
@@ -113,6 +115,8 @@ TEST(Replay, RecordingThatStopsShortOrDoesNotFitStopsAtThatPass) {
   } cases[] = {
       {"no end line", Recording(kFrame + "pass 16\n" + kFrame + "pass 20\n"), {"pass 1 ms 16", "pass 2 ms 20"},
        "tarnwick: r.rec: the recording stops at line 9 without an end line (cut short, or the recorded run crashed)\n"},
+      {"ended by a signal", Recording(kFrame + "pass 16\nsignal 15\n"), {"pass 1 ms 16"},
+       "tarnwick: r.rec: the recorded run was ended by signal 15 at line 6\n"},
       {"no input where the game takes it", Recording(kFrame + "pass 16\nfocus 1 0\npass 5\nend\n"),
        {"pass 1 ms 16"},
        "tarnwick: r.rec: line 7: the game asks for input where the recording has pass; it is not a recording of "

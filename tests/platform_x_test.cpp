@@ -39,13 +39,21 @@ class XvfbTest : public ::testing::Test {
     if (server_.pid() != gServerToStopAtExit.pid()) server_.Stop();
   }
 
-  // Starts the hub and a window in this process on the X server.
+  // Starts the hub and a window in this process on the X server. The hub lives as long as the
+  // process, on the server of the first test that started it: later tests move to that server.
   void StartWindow(const std::string& title) {
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    setenv("TARNWICK_UNATTENDED", "1", 1);
-    gServerToStopAtExit = server_;
-    atexit(StopServerAtExit);
-    System::Init();
+    if (system()) {
+      server_.Stop();
+      server_ = gServerToStopAtExit;
+      display_ = server_.display();
+      setenv("DISPLAY", display_.c_str(), 1);
+    } else {
+      setenv("SDL_VIDEODRIVER", "x11", 1);
+      setenv("TARNWICK_UNATTENDED", "1", 1);
+      gServerToStopAtExit = server_;
+      atexit(StopServerAtExit);
+      System::Init();
+    }
     window()->SetTitle(title);
     ASSERT_TRUE(window()->Create(256, 128, false, QuibWindowSettings()));
   }
