@@ -210,6 +210,27 @@ TEST_F(XvfbTest, MouseMovesToDesktopPixels) {
   EXPECT_EQ(Shell("xdotool getmouselocation | cut -d' ' -f1,2"), "x:345 y:678");
 }
 
+// Xlib ends the process when its connection goes, while scene objects are alive: its own line and
+// exit code, and nothing else.
+TEST_F(XvfbTest, LostConnectionEndsWithXlibsExitCodeAndNothingElse) {
+  std::string id;
+  std::thread driver([&]() {
+    id = Shell("timeout 20 xdotool search --sync --name '^Tarnwick$' | head -1");
+    if (!id.empty()) Shell("xdotool windowkill " + id);
+  });
+  GameResult r = RunGame({{"data/wrap.lua", kWrapScript},
+                          {"main.lua", "keep = {Circle_Make(), Text_Make('left behind'), Fader_Make()}\n"
+                                       "function loop(ms) end\n"}},
+                         {"--noreport"}, {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", display_}}, 40);
+  driver.join();
+  ASSERT_FALSE(id.empty()) << r.out << r.err;
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  // Xlib's own words, which differ from one event to the next, name the display.
+  EXPECT_NE(r.err.find(display_), std::string::npos) << r.err;
+  EXPECT_EQ(r.Find("wut wut"), -1) << r.out;
+  for (const char* bad : {"malloc", "corrupted", "free()"}) EXPECT_EQ(r.err.find(bad), std::string::npos) << r.err;
+}
+
 TEST_F(XvfbTest, RunRecordedWithRealKeysReplaysOffScreenIdentically) {
   // Every pass prints its milliseconds and what the script's key polls say.
   const char* main_lua =
