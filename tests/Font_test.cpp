@@ -183,6 +183,7 @@ TEST_F(Fonts, ShadowFallsBelowRightAtItsBrightness) {
 }
 
 TEST(FontDeathTest, ReferenceCountingAndGradientAssertions) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_EXIT(
       {
         SetFatalErrorHandler(FatalToStderr);

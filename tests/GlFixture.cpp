@@ -11,6 +11,8 @@ Texture* GlTest::early_texture_ = 0;
 
 void GlTest::SetUpTestSuite() {
   if (system()) return;
+  // The hub starts threads, which a forked death test would lack.
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
   System::Init();
   static unsigned char white[4] = {255, 255, 255, 255};
   static Image image(white, 1, 1, 32);

@@ -140,6 +140,7 @@ TEST(Hostile, AbsurdSizesAreRefusedWithoutHugeAllocations) {
 // RLE TGA packet headers are fatal reads: the huge picture ends the program by its message, not
 // by running out of memory on the way.
 TEST(HostileDeathTest, HugeRleTgaEndsAtItsMissingPacketHeader) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_EXIT(
       {
         SetFatalErrorHandler(FatalToStderr);

@@ -392,6 +392,7 @@ TEST(ImageDecoders, RawTgaRowsOfEveryLengthSwapRedAndBlue) {
 }
 
 TEST(ImageDecodersDeathTest, TgaEndingInsideItsHeaderEndsTheProgram) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_EXIT(
       {
         SetFatalErrorHandler(FatalToStderr);

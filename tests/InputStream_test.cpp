@@ -103,6 +103,7 @@ TEST(InputStream, ReadAllDataWithUnknownLengthGrowsUntilTheEnd) {
 
 // A failed fatal read names the position after the attempt (plus the offset for peeks).
 TEST(InputStreamDeathTest, FatalReadsNameTheirTypeAndPosition) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
   std::string path = TempFile("three", "abc");
   struct Case {
     const char* message;

@@ -356,6 +356,7 @@ TEST_F(TextFrames, FpsFrameShowsTheFrameRate) {
 }
 
 TEST(TextFramesDeathTest, EveryTextFrameNeedsAFont) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
   // No default style is installed here, so the default text style has no font.
   EXPECT_EQ(nullptr, TextStyle().font);
   EXPECT_EXIT(

@@ -145,6 +145,7 @@ TEST(Conversions, Pointers) {
 }
 
 TEST(ConversionsDeathTest, AssertingFormsNameTheCheckingCall) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_EQ(true, ToBool("true"));
   EXPECT_EQ('A', ToChar("065"));
   EXPECT_EQ(-255, ToInt("-ff", 16));

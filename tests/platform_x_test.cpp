@@ -42,6 +42,9 @@ class XvfbTest : public ::testing::Test {
   // Starts the hub and a window in this process on the X server. The hub lives as long as the
   // process, on the server of the first test that started it: later tests move to that server.
   void StartWindow(const std::string& title) {
+    // The hub has threads (from this test or an earlier one), which a forked death test would lack;
+    // every test starts with GoogleTest's own setting again.
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
     if (system()) {
       server_.Stop();
       server_ = gServerToStopAtExit;
