@@ -22,6 +22,11 @@ SpriteRun gSpriteRun;
 
 }  // namespace
 
+SceneTableau::~SceneTableau() {
+  while (GetNumChildren() > 0) RemoveChildNoDelete(BeginChildren());
+  if (gScene == this) gScene = 0;
+}
+
 void SceneTableau::Render() {
   TableauFrame::Render();
   gSpriteRun.End();

@@ -14,14 +14,18 @@
 
 class Texture;
 
-// The scene root; owned by the window's frame tree.
+// The scene root; owned by the window's frame tree, null once that tree has destroyed it.
 extern TableauFrame* gScene;
 // Image name -> the texture loaded for it; owning, emptied of its textures only at shutdown.
 extern std::map<std::string, Texture*> gTextures;
 
 // The scene root's kind: a tableau that also ends the sprites' drawing run after its children.
+// Its children belong to the interpreter, not to it: when the window's tree is torn down while
+// the interpreter still holds scene objects (any exit before the normal shutdown, or objects the
+// collector never finalised), it lets go of them instead of deleting them.
 class SceneTableau : public TableauFrame {
  public:
+  ~SceneTableau() override;
   void Render() override;
 };
 
@@ -38,7 +42,10 @@ class Destroyable : public T {
   explicit Destroyable(Args&&... args) : T(std::forward<Args>(args)...) {
     scene_id_ = gScene->AddChild(this, 0.5f, 0.5f, 0.5f, 0.5f, 0);
   }
-  ~Destroyable() override { gScene->RemoveChildNoDelete(scene_id_); }
+  // An object the scene root has let go of is no longer in any scene.
+  ~Destroyable() override {
+    if (this->GetParent()) gScene->RemoveChildNoDelete(scene_id_);
+  }
 
   // Higher layers are drawn over lower ones; setting a layer, even the current one, brings the
   // object above the others of that layer.

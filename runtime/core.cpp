@@ -3,6 +3,7 @@
 
 #include <luabind/luabind.hpp>
 
+#include <atomic>
 #include <cstdio>
 
 #include "args.h"
@@ -16,6 +17,8 @@
 #include "lauxlib.h"
 #include "lua.h"
 #include "lualib.h"
+#include "platform/Os.h"
+#include "platform/Recording.h"
 #include "RunOptions.h"
 #include "Scene.h"
 #include "ScriptErrors.h"
@@ -24,10 +27,33 @@
 
 lua_State* gLua = 0;
 
-void DebugLogSink(const std::string& line) {
+namespace {
+
+// A failed write (a closed pipe, a full disk) is dropped: the log is no reason to stop the game.
+void WriteToDebugChannel(const std::string& line) {
   fwrite(line.data(), 1, line.size(), stdout);
   // A crash ends the process without flushing; the line must already be out.
   fflush(stdout);
+}
+
+// How long the game has after a stop signal to end on its own.
+const int kStopGraceMs = 2000;
+// Set once the main loop is over: the normal shutdown then writes the recording's end itself.
+std::atomic<bool> gLoopEnded(false);
+
+// On the stop-signal watcher's thread, when the game did not end in time (a script that never
+// returns): the main thread may be anywhere, so this line stays out of the crash history.
+void LastWords(int signal_number) {
+  if (gLoopEnded) return;
+  WriteToDebugChannel(FormatLogLine(
+      __FILE__, __LINE__, Format("Signal %d: the game did not end within %d ms; ending it", signal_number, kStopGraceMs)));
+  Recording::EndBySignal(signal_number);
+}
+
+}  // namespace
+
+void DebugLogSink(const std::string& line) {
+  WriteToDebugChannel(line);
   addToLogHistory(line);
 }
 
@@ -57,6 +83,7 @@ void RunGame(const char* title, int width, int height, int argc, char** argv) {
   System::SetStyleHooks(InitDefaultFrameStyle, ClearDefaultFrameStyle);
   System::Init();
   ApplyRunOptions();
+  Os::WatchStopSignals(kStopGraceMs, LastWords);
   window()->SetTitle(title);
   QuibWindowSettings gws;
   gws.stencil_bits = 0;
@@ -103,7 +130,12 @@ void RunGame(const char* title, int width, int height, int argc, char** argv) {
       CHECK(0, "%s", text.c_str());
     }
     EndPass();
+    if (Os::GetStopSignal() && window()->IsCreated()) {
+      LOG("Signal %d: ending the game", Os::GetStopSignal());
+      window()->Destroy();
+    }
   }
+  gLoopEnded = true;
   FinishRun();
 
   // Closing the interpreter destroys the scene objects the scripts still hold.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <vector>
 
 #include "base/Base.h"
@@ -20,6 +22,52 @@ std::vector<const StackPrinter*>& dbgStack() {
 
 bool in_crash = false;
 bool stack_trace_enabled = true;
+
+// Room for the crash routine once memory has run out: given back to the allocator by the first
+// failed allocation, so that the routine can still log, dump and start the reporter.
+const size_t kCrashReserveBytes = 4 << 20;
+void* crash_reserve = 0;
+
+// True when there was a reserve to give back.
+bool releaseCrashReserve() {
+  if (!crash_reserve) return false;
+  free(crash_reserve);
+  crash_reserve = 0;
+  return true;
+}
+
+void outOfMemory() {
+  bool had_reserve = releaseCrashReserve();
+  if (in_crash) {
+    // The allocation is retried in the reserve's room; with none left the routine cannot go on.
+    if (had_reserve) return;
+    std::_Exit(1);
+  }
+  CHECK(0, "out of memory");
+}
+
+// A C++ exception that nothing caught, std::bad_alloc included, ends like a failed check.
+void uncaughtException() {
+  std::string what = "std::terminate called without an exception";
+  if (std::exception_ptr exception = std::current_exception()) {
+    try {
+      std::rethrow_exception(exception);
+    } catch (const std::exception& e) {
+      what = std::string("uncaught exception: ") + e.what();
+    } catch (...) {
+      what = "uncaught exception of an unknown type";
+    }
+  }
+  CHECK(0, "%s", what.c_str());
+}
+
+struct CrashHandlers {
+  CrashHandlers() {
+    crash_reserve = malloc(kCrashReserveBytes);
+    std::set_new_handler(outOfMemory);
+    std::set_terminate(uncaughtException);
+  }
+} crash_handlers;
 
 void logCheckLine(const char* file, int line, const char* condition) {
   Log(file, line, Format("Error at %s:%d - %s\n", file, line, condition));
@@ -55,6 +103,10 @@ void printContextStack() {
 }
 
 void crash(const char* file, int line) {
+  startCrashWatchdog();
+  // Memory may have run out (the interpreter's allocations, say): the dump, the stack trace and
+  // starting the reporter all need some, and the process ends anyway.
+  releaseCrashReserve();
   LOG("wut wut");
   if (in_crash) {
     LOG("Error in crash handling somewhere, terminating extremely abruptly");

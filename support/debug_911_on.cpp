@@ -92,6 +92,9 @@ void reportCrash(const char* file, int line) {
 }
 
 void segfaultHandler(int signal_number) {
+  // Armed before anything that may allocate: the fault may have struck inside the allocator,
+  // whose lock the routine would then wait for.
+  startCrashWatchdog();
   setStackTraceEnabled(false);
   CHECK(0);
 }

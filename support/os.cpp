@@ -349,6 +349,30 @@ FILE* openLockedForWriting(const string& path, string* error) {
   return file;
 }
 
+namespace {
+
+// Only what a signal handler may do: the crash routine may be stuck inside the allocator.
+void crashWatchdogExpired(int) {
+  static const char kMessage[] = "The crash routine did not end in time; ending the process\n";
+  ssize_t ignored = write(STDOUT_FILENO, kMessage, sizeof(kMessage) - 1);
+  (void)ignored;
+  _exit(1);
+}
+
+volatile sig_atomic_t crash_watchdog_armed = 0;
+
+}  // namespace
+
+void startCrashWatchdog() {
+  if (crash_watchdog_armed) return;
+  crash_watchdog_armed = 1;
+  struct sigaction action = {};
+  action.sa_handler = crashWatchdogExpired;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGALRM, &action, 0);
+  alarm(kCrashWatchdogSeconds);
+}
+
 void stackTrace() {
   LOG("Stacktracing (inlined)\n");
   // The first frame is this function's own call of backtrace.

@@ -46,4 +46,10 @@ void startProcess(const std::string& program, const std::vector<std::string>& pa
 // Logs the return addresses of the calling chain.
 void stackTrace();
 
+// Once a crash has begun: if the process still runs kCrashWatchdogSeconds later (the crash
+// routine stuck in a lock, a tool that never returns), it ends with exit code 1. Safe in a
+// signal handler; arming it again changes nothing.
+const int kCrashWatchdogSeconds = 5;
+void startCrashWatchdog();
+
 #endif

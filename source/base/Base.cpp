@@ -69,24 +69,32 @@ void Log(const char* file, int line, const std::string& message) {
       gLogFile = fopen(gLogFileName->c_str(), "w");
       ASSERT(gLogFile != 0);
     }
-    char stamp[32];
-    struct tm local;
-    localtime_r(&gProgramStartTime, &local);
-    // The fixed 24-character form: the day of the month is padded with a space.
-    strftime(stamp, sizeof(stamp), "%a %b %e %H:%M:%S %Y", &local);
-    std::string header = Format("Program started at: %s\n", stamp);
-    if (gLogFile) fputs(header.c_str(), gLogFile);
-    if (gLogToStderr) fputs(header.c_str(), stderr);
+    // Only when it goes somewhere: the first line may be logged from a signal handler, and
+    // localtime_r may take the allocator's lock to read the time zone.
+    if (gLogFile || gLogToStderr) {
+      char stamp[32];
+      struct tm local;
+      localtime_r(&gProgramStartTime, &local);
+      // The fixed 24-character form: the day of the month is padded with a space.
+      strftime(stamp, sizeof(stamp), "%a %b %e %H:%M:%S %Y", &local);
+      std::string header = Format("Program started at: %s\n", stamp);
+      if (gLogFile) fputs(header.c_str(), gLogFile);
+      if (gLogToStderr) fputs(header.c_str(), stderr);
+    }
     gLoggingStarted = true;
   }
-  const char* name = file;
-  for (const char* p = file; *p; ++p)
-    if (*p == '/' || *p == '\\') name = p + 1;
-  std::string text = gLogFormatter(name, line, message);
+  std::string text = FormatLogLine(file, line, message);
   if (gLogFile) fwrite(text.data(), 1, text.size(), gLogFile);
   if (gLogToStderr) fwrite(text.data(), 1, text.size(), stderr);
   if (gLogFunction) gLogFunction(text);
   if (gLogFile) fflush(gLogFile);
+}
+
+std::string FormatLogLine(const char* file, int line, const std::string& message) {
+  const char* name = file;
+  for (const char* p = file; *p; ++p)
+    if (*p == '/' || *p == '\\') name = p + 1;
+  return gLogFormatter(name, line, message);
 }
 
 void SetFatalErrorHandler(FatalErrorHandler handler) { gFatalErrorHandler = handler; }

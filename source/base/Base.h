@@ -17,6 +17,8 @@ void SetLogFormatter(LogFormatter formatter);
 std::string DefaultLogFormatter(const char* file, int line, const std::string& message);
 
 void Log(const char* file, int line, const std::string& message);
+// The line Log would write, without writing it: for a sink of last resort.
+std::string FormatLogLine(const char* file, int line, const std::string& message);
 #define LOG(...) Log(__FILE__, __LINE__, Format(__VA_ARGS__))
 
 void SetFatalErrorHandler(FatalErrorHandler handler);

@@ -522,6 +522,8 @@ FocusFrame::FocusFrame(QuibFrame* child)
   SingleParentFrame::SetFocusFrame(this);
 }
 
+FocusFrame::~FocusFrame() { SetChild(0); }
+
 FocusFrame* FocusFrame::GetEnclosingFocusFrame() const { return GetParent() ? GetParent()->GetFocusFrame() : 0; }
 
 void FocusFrame::SetIsInFocus(bool in_focus) {

@@ -343,6 +343,9 @@ class TableauFrame : public MultiParentFrame {
 class FocusFrame : public SingleParentFrame {
  public:
   explicit FocusFrame(QuibFrame* child = 0);
+  // Destroys the child while this is still a focus frame: the frames of the unit ask their focus
+  // frame whether it is focused as they leave.
+  ~FocusFrame() override;
 
   // Only a unit without nested units of its own layer may hold its layer's focus.
   bool CanBePrimaryFocus() const { return nested_focus_count_ == 0; }

@@ -32,6 +32,15 @@ int GetRefreshRate();
 // The distinct (width, height) pairs of all 32-bit display modes, ascending.
 std::vector<std::pair<int, int>> GetFullScreenModes();
 
+// Requests to end the process (SIGTERM, SIGINT, SIGHUP) from the moment this is called: the
+// first is only noted, for GetStopSignal, so that the game can end on its own; when it has not
+// ended `grace_ms` later, or a second request comes, `last_words` runs on a thread of its own
+// with the signal's number (while the main thread may be anywhere) and the process ends with
+// exit code 128 + that number. A closed pipe or socket (SIGPIPE) ends nothing: the write fails.
+void WatchStopSignals(int grace_ms, void (*last_words)(int signal_number));
+// The first stop request's signal number; 0 while there was none.
+int GetStopSignal();
+
 // True when the run is unattended (TARNWICK_UNATTENDED set and not "0"): no modal box may
 // ever be shown, its text goes to standard output instead.
 bool IsUnattended();

@@ -13,10 +13,14 @@
 #include <dirent.h>
 #include <pthread.h>
 #include <sched.h>
+#include <semaphore.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +28,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 struct OsWindowData {
   SDL_Window* window = 0;
@@ -410,6 +415,49 @@ std::vector<std::pair<int, int>> Os::GetFullScreenModes() {
   }
   return std::vector<std::pair<int, int>>(modes.begin(), modes.end());
 }
+
+namespace {
+
+// Posted by the signal handler, the only thing it may do besides noting the signal; the watcher
+// thread does the rest.
+sem_t gStopPosted;
+volatile sig_atomic_t gStopSignal = 0;
+
+void OnStopSignal(int signal_number) {
+  if (!gStopSignal) gStopSignal = signal_number;
+  sem_post(&gStopPosted);
+}
+
+void WaitToEnd(int grace_ms, void (*last_words)(int)) {
+  while (sem_wait(&gStopPosted) != 0) continue;
+  struct timespec deadline;
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  long long ns = deadline.tv_nsec + (long long)grace_ms * 1000000;
+  deadline.tv_sec += ns / 1000000000;
+  deadline.tv_nsec = ns % 1000000000;
+  // Ends at the deadline, or at once on a second request.
+  while (sem_clockwait(&gStopPosted, CLOCK_MONOTONIC, &deadline) != 0 && errno == EINTR) continue;
+  int signal_number = gStopSignal;
+  last_words(signal_number);
+  _exit(128 + signal_number);
+}
+
+}  // namespace
+
+void Os::WatchStopSignals(int grace_ms, void (*last_words)(int signal_number)) {
+  sem_init(&gStopPosted, 0, 0);
+  std::thread(WaitToEnd, grace_ms, last_words).detach();
+  // Installed after SDL's own, which would only queue a quit event for a pump that a script
+  // that never returns never reaches.
+  struct sigaction action = {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal_number, &action, 0);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+int Os::GetStopSignal() { return gStopSignal; }
 
 bool Os::IsUnattended() {
   const char* value = getenv("TARNWICK_UNATTENDED");

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "base/Base.h"
@@ -39,12 +40,16 @@ struct Entry {
 };
 
 FILE* gRecordFile = 0;
+// The main thread writes the recording; a stop signal's last words end it from another thread.
+std::mutex gRecordLock;
 
 bool gReplaying = false;
 std::string gReplayPath;
 std::vector<Entry> gEntries;
 size_t gNext = 0;
 bool gHasEnd = false;
+// The signal that ended the recorded run, 0 when none did.
+int gEndSignal = 0;
 int gLastLine = 0;
 std::string gReplayError;
 
@@ -70,12 +75,13 @@ class Parser {
       entry.line = line_;
       if (words[0] == "end" && words.size() == 1) {
         gLastLine = line_;
-        // Blank lines may follow, as an editor leaves them.
-        while (NextLine(&words))
-          if (words.size() > 1 || !words[0].empty()) return Fail(error, "text after the end line");
-        if (!error_.empty()) return Fail(error, error_);
+        if (!OnlyBlankLinesFollow("end", error)) return false;
         gHasEnd = true;
         return true;
+      } else if (words[0] == "signal" && words.size() == 2) {
+        if (!ToInt(words[1], 1, INT_MAX, &gEndSignal)) return Fail(error, "a signal is a number of 1 or more");
+        gLastLine = line_;
+        return OnlyBlankLinesFollow("signal", error);
       } else if (words[0] == "focus" && words.size() == 3) {
         int in_focus, changed;
         if (!ToInt(words[1], 0, 1, &in_focus) || !ToInt(words[2], 0, 1, &changed))
@@ -119,6 +125,15 @@ class Parser {
   }
 
  private:
+  // After the last entry only blank lines may follow, as an editor leaves them.
+  bool OnlyBlankLinesFollow(const char* entry, std::string* error) {
+    std::vector<std::string> words;
+    while (NextLine(&words))
+      if (words.size() > 1 || !words[0].empty()) return Fail(error, Format("text after the %s line", entry));
+    if (!error_.empty()) return Fail(error, error_);
+    return true;
+  }
+
   // The words of the next line; false at the end of the file, or with error_ set when the line
   // or the file is too long. Empty lines are not allowed anywhere but after the end line, so a
   // damaged file does not pass for a shorter one.
@@ -203,7 +218,10 @@ const char* Describe(size_t at) { return at < gEntries.size() ? kKindNames[gEntr
 const Entry* Take(Kind kind) {
   if (!gReplayError.empty()) return 0;
   if (gNext < gEntries.size() && gEntries[gNext].kind == kind) return &gEntries[gNext++];
-  if (gNext == gEntries.size() && !gHasEnd)
+  if (gNext == gEntries.size() && gEndSignal)
+    gReplayError = Format("%s: the recorded run was ended by signal %d at line %d", gReplayPath.c_str(), gEndSignal,
+                          gLastLine);
+  else if (gNext == gEntries.size() && !gHasEnd)
     gReplayError = Format("%s: the recording stops at line %d without an end line (cut short, or the recorded run crashed)",
                           gReplayPath.c_str(), gLastLine);
   else
@@ -218,6 +236,7 @@ const Entry* Take(Kind kind) {
 void Write(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 void Write(const char* format, ...) {
+  std::lock_guard<std::mutex> lock(gRecordLock);
   if (!gRecordFile) return;
   va_list args;
   va_start(args, format);
@@ -288,11 +307,21 @@ bool Recording::IsReplayDone() { return gReplaying && gHasEnd && gNext == gEntri
 
 const std::string& Recording::GetReplayError() { return gReplayError; }
 
-bool Recording::Finish() {
+namespace {
+
+// The last line, and the file closed.
+bool Close(const char* last_line) {
+  std::lock_guard<std::mutex> lock(gRecordLock);
   if (!gRecordFile) return true;
-  Write("end\n");
+  fputs(last_line, gRecordFile);
   bool ok = !ferror(gRecordFile);
   ok = fclose(gRecordFile) == 0 && ok;
   gRecordFile = 0;
   return ok;
 }
+
+}  // namespace
+
+bool Recording::Finish() { return Close("end\n"); }
+
+void Recording::EndBySignal(int signal_number) { Close(Format("signal %d\n", signal_number).c_str()); }

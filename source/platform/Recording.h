@@ -12,7 +12,10 @@
 //                                 key -2 -1, no key)
 //   pass MS                       a main-loop pass handing loop_wrap MS >= 0 milliseconds
 //   end                           the run ended normally; only blank lines may follow
-// A run that crashed leaves no end line: its replay stops with an error where the data stop.
+//   signal N                      instead of end: the run was ended by signal N while the game
+//                                 did not stop on its own; only blank lines may follow
+// A run that crashed leaves no end line: its replay stops with an error where the data stop,
+// and so does the replay of a run ended by a signal.
 // A replay reads the file as data from outside: record times never go back nor jump by more than
 // an hour, no pass is longer than an hour, no line longer than 1024 bytes and no file longer
 // than 64 MiB; anything else is refused before the game starts.
@@ -51,6 +54,9 @@ const std::string& GetReplayError();
 
 // Ends the recording being made with its end line; false when the file could not be written.
 bool Finish();
+// Ends the recording being made with the line that says signal `signal_number` ended the run.
+// Called from another thread while the main thread may be anywhere, even writing the recording.
+void EndBySignal(int signal_number);
 
 }  // namespace Recording
 

@@ -29,6 +29,8 @@ class SoundTest : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", gOutput.c_str(), 1);
     setenv("TARNWICK_UNATTENDED", "1", 1);
+    // The hub starts threads, which a forked death test would lack.
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
     System::Init();
   }
   void SetUp() override {

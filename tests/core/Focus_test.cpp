@@ -17,10 +17,15 @@
 namespace {
 
 void StartWindow() {
-  if (system()) return;
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("TARNWICK_UNATTENDED", "1", 1);
-  System::Init();
+  // The hub has threads (from this test or an earlier one), which a forked death test would lack;
+  // every test starts with GoogleTest's own setting again.
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  if (!system()) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("TARNWICK_UNATTENDED", "1", 1);
+    System::Init();
+  }
+  // The other tests of the program make the window smaller: the clicks land outside it then.
   ASSERT_TRUE(window()->Create(256, 256, false, QuibWindowSettings()));
 }
 

@@ -20,6 +20,9 @@
 namespace {
 
 void StartSystem() {
+  // The hub has threads (from this test or an earlier one), which a forked death test would lack;
+  // every test starts with GoogleTest's own setting again.
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
   if (system()) return;
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("TARNWICK_UNATTENDED", "1", 1);

@@ -23,6 +23,9 @@ namespace {
 // Each test runs in a process of its own under ctest; run together, they share the hub and
 // start from an empty frame tree.
 void StartSystem() {
+  // The hub has threads (from this test or an earlier one), which a forked death test would lack;
+  // every test starts with GoogleTest's own setting again.
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
   if (system()) {
     window()->ClearFrames();
     return;

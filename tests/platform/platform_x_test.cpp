@@ -39,13 +39,24 @@ class XvfbTest : public ::testing::Test {
     if (server_.pid() != gServerToStopAtExit.pid()) server_.Stop();
   }
 
-  // Starts the hub and a window in this process on the X server.
+  // Starts the hub and a window in this process on the X server. The hub lives as long as the
+  // process, on the server of the first test that started it: later tests move to that server.
   void StartWindow(const std::string& title) {
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    setenv("TARNWICK_UNATTENDED", "1", 1);
-    gServerToStopAtExit = server_;
-    atexit(StopServerAtExit);
-    System::Init();
+    // The hub has threads (from this test or an earlier one), which a forked death test would lack;
+    // every test starts with GoogleTest's own setting again.
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    if (system()) {
+      server_.Stop();
+      server_ = gServerToStopAtExit;
+      display_ = server_.display();
+      setenv("DISPLAY", display_.c_str(), 1);
+    } else {
+      setenv("SDL_VIDEODRIVER", "x11", 1);
+      setenv("TARNWICK_UNATTENDED", "1", 1);
+      gServerToStopAtExit = server_;
+      atexit(StopServerAtExit);
+      System::Init();
+    }
     window()->SetTitle(title);
     ASSERT_TRUE(window()->Create(256, 128, false, QuibWindowSettings()));
   }
@@ -200,6 +211,27 @@ TEST_F(XvfbTest, MouseMovesToDesktopPixels) {
   Os::SetMousePosition(345, 678);
   Os::PumpMessages();
   EXPECT_EQ(Shell("xdotool getmouselocation | cut -d' ' -f1,2"), "x:345 y:678");
+}
+
+// Xlib ends the process when its connection goes, while scene objects are alive: its own line and
+// exit code, and nothing else.
+TEST_F(XvfbTest, LostConnectionEndsWithXlibsExitCodeAndNothingElse) {
+  std::string id;
+  std::thread driver([&]() {
+    id = Shell("timeout 20 xdotool search --sync --name '^Tarnwick$' | head -1");
+    if (!id.empty()) Shell("xdotool windowkill " + id);
+  });
+  GameResult r = RunGame({{"data/wrap.lua", kWrapScript},
+                          {"main.lua", "keep = {Circle_Make(), Text_Make('left behind'), Fader_Make()}\n"
+                                       "function loop(ms) end\n"}},
+                         {"--noreport"}, {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", display_}}, 40);
+  driver.join();
+  ASSERT_FALSE(id.empty()) << r.out << r.err;
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  // Xlib's own words, which differ from one event to the next, name the display.
+  EXPECT_NE(r.err.find(display_), std::string::npos) << r.err;
+  EXPECT_EQ(r.Find("wut wut"), -1) << r.out;
+  for (const char* bad : {"malloc", "corrupted", "free()"}) EXPECT_EQ(r.err.find(bad), std::string::npos) << r.err;
 }
 
 TEST_F(XvfbTest, RunRecordedWithRealKeysReplaysOffScreenIdentically) {

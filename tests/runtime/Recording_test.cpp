@@ -103,6 +103,8 @@ TEST(Replay, BrokenRecordingsAreRefusedBeforeTheGameStarts) {
        "r.rec: line 6: the time jumps from 10 to 2147483647, more than 3600000 ms"},
       {"pass of more than an hour", Recording(kFrame + "pass 3600001\n"), "r.rec: line 5: a pass of more than 3600000 ms"},
       {"endless line", Recording(kFrame + "pass 3" + std::string(2000, ' ') + "\n"), "r.rec: line 5: a line longer than 1024 bytes"},
+      {"text after a signal", Recording(kFrame + "signal 15\npass 4\n"), "r.rec: line 6: text after the signal line"},
+      {"signal without number", Recording(kFrame + "signal 0\n"), "r.rec: line 5: a signal is a number of 1 or more"},
   };
   for (const Case& c : cases) {
     GameResult r = RunGame({{"data/wrap.lua", kWrapScript}, {"main.lua", kPrintingMain}, {"r.rec", c.content}},
@@ -153,6 +155,8 @@ TEST(Replay, RecordingThatStopsShortOrDoesNotFitStopsAtThatPass) {
   } cases[] = {
       {"no end line", Recording(kFrame + "pass 16\n" + kFrame + "pass 20\n"), {"pass 1 ms 16", "pass 2 ms 20"},
        "tarnwick: r.rec: the recording stops at line 9 without an end line (cut short, or the recorded run crashed)\n"},
+      {"ended by a signal", Recording(kFrame + "pass 16\nsignal 15\n"), {"pass 1 ms 16"},
+       "tarnwick: r.rec: the recorded run was ended by signal 15 at line 6\n"},
       {"no input where the game takes it", Recording(kFrame + "pass 16\nfocus 1 0\npass 5\nend\n"),
        {"pass 1 ms 16"},
        "tarnwick: r.rec: line 7: the game asks for input where the recording has pass; it is not a recording of "

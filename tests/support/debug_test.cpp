@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <thread>
+
 #include "debug.h"
 
 // The crash routine's lines, in order, as they reach standard error in a test process.
@@ -16,6 +19,19 @@ TEST(Check, FailingCheckRunsTheWholeCrashSequence) {
 TEST(Check, MessageFollowsTheLocationLine) {
   EXPECT_EXIT(CHECK(0, "value was %d", 42), testing::ExitedWithCode(1),
               "Error at .*debug_test.cpp:[0-9]+ - 0\n\n[^\n]*value was 42\n[^\n]*wut wut");
+}
+
+// An exception nothing catches, on any thread, ends like a failed check; so does an allocation
+// that cannot be met, and the crash routine still has room to run.
+TEST(Check, UncaughtExceptionsAndOutOfMemoryEndLikeFailedChecks) {
+  EXPECT_EXIT(std::thread([] { throw std::runtime_error("thrown away"); }).join(), testing::ExitedWithCode(1),
+              "- 0\n\n[^\n]*uncaught exception: thrown away\n[^\n]*wut wut.*seriouslycrash");
+  EXPECT_EXIT(
+      {
+        void* block = ::operator new((size_t)1 << 46);
+        ::operator delete(block);
+      },
+      testing::ExitedWithCode(1), "- 0\n\n[^\n]*out of memory\n[^\n]*wut wut.*pds.*911.*seriouslycrash");
 }
 
 TEST(ContextStack, PrintsNewestFirst) {
