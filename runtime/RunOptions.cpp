@@ -133,8 +133,12 @@ void BeginPass() {
 
 int PassMilliseconds(int measured) {
   int ms = Recording::Pass(gFixedStep ? gFixedStep : measured);
-  if (!Recording::GetReplayError().empty()) FailRun("%s", Recording::GetReplayError().c_str());
+  CheckReplay();
   return ms;
+}
+
+void CheckReplay() {
+  if (!Recording::GetReplayError().empty()) FailRun("%s", Recording::GetReplayError().c_str());
 }
 
 void EndPass() {

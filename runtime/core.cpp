@@ -16,6 +16,7 @@
 #include "lauxlib.h"
 #include "lua.h"
 #include "lualib.h"
+#include "RecordedLibrary.h"
 #include "RunOptions.h"
 #include "Scene.h"
 #include "ScriptErrors.h"
@@ -69,6 +70,7 @@ void RunGame(const char* title, int width, int height, int argc, char** argv) {
 
   gLua = luaL_newstate();
   luaL_openlibs(gLua);
+  InstallRecordedLibrary(gLua);
   InstallPrint(gLua);
   luabind::open(gLua);
   InstallScriptErrorHandler();
