@@ -77,8 +77,8 @@ int Date(lua_State* L) {
     // The error below must not jump over the string's destructor.
     std::string value = known ? std::string(text, length) : std::string();
     recorded = Recording::Date(&known, &value);
+    CheckReplay();
     if (recorded) {
-      CheckReplay();
       if (known)
         lua_pushlstring(L, value.data(), value.size());
       else

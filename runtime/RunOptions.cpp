@@ -71,7 +71,7 @@ struct RunOptionFlags {
     registerFlag("fixed-step", &gFixedStep, &gSources[4], 0,
                  "Hand loop_wrap exactly this many milliseconds every frame and pace to that rate (0: real time)");
     registerFlag("record", &gRecordFile, &gSources[5], "",
-                 "Write every frame's elapsed milliseconds and input to this file");
+                 "Write every frame's elapsed milliseconds and input, and the scripts' clock readings, to this file");
     registerFlag("replay", &gReplayFile, &gSources[6], "",
                  "Run the game from this recording instead of the clock and the input devices");
     registerFlag("vsync", &gVSync, &gSources[7], true,

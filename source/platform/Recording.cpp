@@ -389,6 +389,9 @@ void Recording::Clock(double* seconds) {
 }
 
 bool Recording::Date(bool* known, std::string* text) {
+  // A replay refuses the calls the recording refused: the same format gives as long a text.
+  bool readings = gRecordFile || (gReplaying && gVersion >= kReadingsVersion);
+  if (readings && *known && text->size() > kMaxDateBytes) return false;
   if (const Entry* entry = Reading(kDate)) {
     *known = entry->known;
     *text = entry->text;
@@ -398,7 +401,6 @@ bool Recording::Date(bool* known, std::string* text) {
     return true;
   }
   if (!gRecordFile) return true;
-  if (text->size() > kMaxDateBytes) return false;
   std::string word;
   for (char c : *text)
     word += c > ' ' && c <= '~' && c != '%' ? std::string(1, c) : Format("%%%02X", (unsigned char)c);

@@ -64,7 +64,8 @@ const std::string& GetReplayError();
 // GetReplayError tells whether the recording held it.
 void Time(bool* known, long long* seconds);
 void Clock(double* seconds);
-// False, with nothing recorded, when a text is longer than a recording takes (kMaxDateBytes).
+// False, with nothing recorded or replayed, when the measured text is longer than a recording
+// takes (kMaxDateBytes) and readings are recorded or replayed.
 bool Date(bool* known, std::string* text);
 const size_t kMaxDateBytes = 256;
 struct DateFields {

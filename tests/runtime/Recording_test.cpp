@@ -277,3 +277,24 @@ TEST(Replay, VersionOneRecordingsStillReplayWithTheMachinesReadings) {
   EXPECT_NE(recording.find("\nseed "), std::string::npos) << recording;
   EXPECT_NE(recording.find("\nclock "), std::string::npos) << recording;
 }
+
+TEST(Record, DateTooLongForALineOfTheRecordingIsAScriptErrorOnlyWhileRecording) {
+  const std::map<std::string, std::string> game = {
+      {"data/wrap.lua", kWrapScript},
+      {"main.lua", "function loop()\n"
+                   "  print('date', pcall(os.date, string.rep('x', 256)))\n"
+                   "  print('date', pcall(os.date, string.rep('y', 257)))\n"
+                   "  TriggerExit()\n"
+                   "end\n"}};
+  GameResult played = RunGame(game);
+  EXPECT_EQ(played.exit_code, 0) << played.out;
+  ExpectInOrder(played, {"date\ttrue\t" + std::string(256, 'x'), "date\ttrue\t" + std::string(257, 'y')});
+
+  GameResult recorded = RunGame(game, {"--record=run.rec"});
+  EXPECT_EQ(recorded.exit_code, 0) << recorded.out;
+  ExpectInOrder(recorded, {"date\ttrue\t" + std::string(256, 'x'),
+                           "date\tfalse\tos.date: a date longer than 256 bytes cannot be recorded"});
+  GameResult replayed = RunGame(game, {"--replay=" + recorded.dir + "/run.rec"});
+  EXPECT_EQ(replayed.exit_code, 0) << replayed.out << replayed.err;
+  EXPECT_EQ(replayed.PrintedByFrame(), recorded.PrintedByFrame());
+}
