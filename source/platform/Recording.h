@@ -25,7 +25,8 @@
 // A run that crashed leaves no end line: its replay stops with an error where the data stop.
 // A replay reads the file as data from outside: record times never go back nor jump by more than
 // an hour, no pass is longer than an hour, no line longer than 1024 bytes and no file longer
-// than 64 MiB; anything else is refused before the game starts.
+// than 64 MiB, times of the calendar are whole numbers a Lua number holds exactly, and dates are
+// at most kMaxDateBytes long; anything else is refused before the game starts.
 #ifndef TARNWICK_RECORDING_H
 #define TARNWICK_RECORDING_H
 
