@@ -76,7 +76,8 @@ RunFlag gFlags[] = {
     {"screenshot", &gScreenshotFile, "When the game ends, write its last frame to this PNG file"},
     {"fixed-step", &gFixedStep,
      "Hand loop_wrap exactly this many milliseconds every frame and pace to that rate (0: real time)"},
-    {"record", &gRecordFile, "Write every frame's elapsed milliseconds and input to this file"},
+    {"record", &gRecordFile,
+     "Write every frame's elapsed milliseconds and input, and the scripts' clock readings, to this file"},
     {"replay", &gReplayFile, "Run the game from this recording instead of the clock and the input devices"},
     {"vsync", &gVSync,
      "Wait for the display's refresh at every frame and pace frames to it (off: as fast as they come)"},
@@ -144,8 +145,12 @@ void BeginPass() {
 
 int PassMilliseconds(int measured) {
   int ms = Recording::Pass(gFixedStep ? gFixedStep : measured);
-  if (!Recording::GetReplayError().empty()) FailRun("%s", Recording::GetReplayError().c_str());
+  CheckReplay();
   return ms;
+}
+
+void CheckReplay() {
+  if (!Recording::GetReplayError().empty()) FailRun("%s", Recording::GetReplayError().c_str());
 }
 
 void EndPass() {

@@ -14,6 +14,9 @@ void ApplyRunOptions();
 void BeginPass();
 // The milliseconds loop_wrap gets for a pass in which `measured` ms went by.
 int PassMilliseconds(int measured);
+// Ends the process with the replay's error once the game asked it for something the recording
+// does not hold there.
+void CheckReplay();
 // After every loop_wrap call: ends the game once the frame limit is reached or the replay is
 // over.
 void EndPass();

@@ -19,6 +19,7 @@
 #include "lualib.h"
 #include "platform/Os.h"
 #include "platform/Recording.h"
+#include "RecordedLibrary.h"
 #include "RunOptions.h"
 #include "Scene.h"
 #include "ScriptErrors.h"
@@ -96,6 +97,7 @@ void RunGame(const char* title, int width, int height, int argc, char** argv) {
 
   gLua = luaL_newstate();
   luaL_openlibs(gLua);
+  InstallRecordedLibrary(gLua);
   InstallPrint(gLua);
   luabind::open(gLua);
   InstallScriptErrorHandler();

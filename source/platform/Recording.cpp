@@ -1,6 +1,7 @@
 // Recording and replaying runs.
 #include "platform/Recording.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -18,7 +19,9 @@
 namespace {
 
 const char* kHeader = "tarnwick-recording";
-const int kVersion = 1;
+const int kVersion = 2;
+// The first version that holds the scripts' readings.
+const int kReadingsVersion = 2;
 
 // A recording is data from outside. Its clock only runs forwards, and no gap in it is longer than
 // any real run would leave between two records or two passes; the file is read no further than a
@@ -26,9 +29,11 @@ const int kVersion = 1;
 const int kMaxTimeJumpMs = 3600 * 1000;
 const size_t kMaxLineBytes = 1024;
 const size_t kMaxFileBytes = 64 << 20;
+// A Lua number holds every whole number up to here exactly.
+const long long kMaxExactSeconds = 1LL << 53;
 
-enum Kind { kFocus, kInput, kPass };
-const char* const kKindNames[] = {"focus", "input", "pass"};
+enum Kind { kFocus, kInput, kPass, kTime, kClock, kDate, kDateTable, kSeed };
+const char* const kKindNames[] = {"focus", "input", "pass", "time", "clock", "date", "datetable", "seed"};
 
 struct Entry {
   Kind kind;
@@ -37,6 +42,12 @@ struct Entry {
   bool focus_changed = false;
   std::vector<OsKeyEvent> records;
   int ms = 0;
+  // A reading: whether there was a value, and the value of its kind.
+  bool known = true;
+  long long integer = 0;
+  double number = 0;
+  std::string text;
+  Recording::DateFields fields = {};
 };
 
 FILE* gRecordFile = 0;
@@ -50,6 +61,7 @@ size_t gNext = 0;
 bool gHasEnd = false;
 // The signal that ended the recorded run, 0 when none did.
 int gEndSignal = 0;
+int gVersion = kVersion;
 int gLastLine = 0;
 std::string gReplayError;
 
@@ -69,7 +81,8 @@ class Parser {
     if (words.size() != 2 || words[0] != kHeader) return Fail(error, "not a tarnwick recording");
     int version;
     if (!ToInt(words[1], 1, INT_MAX, &version)) return Fail(error, "bad format version");
-    if (version != kVersion) return Fail(error, Format("format version %d, this program reads version %d", version, kVersion));
+    if (version > kVersion) return Fail(error, Format("format version %d, this program reads versions 1 to %d", version, kVersion));
+    gVersion = version;
     while (NextLine(&words)) {
       Entry entry;
       entry.line = line_;
@@ -114,6 +127,8 @@ class Parser {
         entry.kind = kPass;
         if (!ToInt(words[1], 0, INT_MAX, &entry.ms)) return Fail(error, "a pass takes 0 or more milliseconds");
         if (entry.ms > kMaxTimeJumpMs) return Fail(error, Format("a pass of more than %d ms", kMaxTimeJumpMs));
+      } else if (version >= kReadingsVersion && IsReading(words[0], &entry.kind)) {
+        if (!ToReading(words, &entry, error)) return false;
       } else {
         return Fail(error, "not an entry of a recording");
       }
@@ -167,13 +182,82 @@ class Parser {
     return false;
   }
 
-  static bool ToInt(const std::string& word, long low, long high, int* value) {
+  static bool ToLong(const std::string& word, long long low, long long high, long long* value) {
     if (word.empty()) return false;
     errno = 0;
     char* end;
-    long v = strtol(word.c_str(), &end, 10);
-    if (*end || errno || v < low || v > high) return false;
+    *value = strtoll(word.c_str(), &end, 10);
+    return !*end && !errno && *value >= low && *value <= high;
+  }
+
+  static bool ToInt(const std::string& word, long low, long high, int* value) {
+    long long v;
+    if (!ToLong(word, low, high, &v)) return false;
     *value = (int)v;
+    return true;
+  }
+
+  static bool IsReading(const std::string& word, Kind* kind) {
+    for (int k = kTime; k <= kSeed; ++k)
+      if (word == kKindNames[k]) {
+        *kind = (Kind)k;
+        return true;
+      }
+    return false;
+  }
+
+  bool ToReading(const std::vector<std::string>& words, Entry* entry, std::string* error) {
+    entry->known = !(words.size() == 2 && words[1] == "nil" && entry->kind != kClock && entry->kind != kSeed);
+    if (!entry->known) return true;
+    switch (entry->kind) {
+      case kTime:
+        if (words.size() != 2 || !ToLong(words[1], -kMaxExactSeconds, kMaxExactSeconds, &entry->integer))
+          return Fail(error, "a time is a whole number of seconds, or nil");
+        return true;
+      case kClock: {
+        char* end;
+        errno = 0;
+        if (words.size() == 2) entry->number = strtod(words[1].c_str(), &end);
+        if (words.size() != 2 || *end || errno || !std::isfinite(entry->number) || entry->number < 0)
+          return Fail(error, "a clock reading is a number of seconds, 0 or more");
+        return true;
+      }
+      case kDate:
+        if (words.size() != 2 || words[1][0] != '"' || !Unescape(words[1].substr(1), &entry->text))
+          return Fail(error, "a date is nil or a quoted text with %XX escapes");
+        if (entry->text.size() > Recording::kMaxDateBytes)
+          return Fail(error, Format("a date longer than %d bytes", (int)Recording::kMaxDateBytes));
+        return true;
+      case kDateTable: {
+        Recording::DateFields& f = entry->fields;
+        if (words.size() != 10 || !ToInt(words[1], INT_MIN, INT_MAX, &f.year) || !ToInt(words[2], 1, 12, &f.month) ||
+            !ToInt(words[3], 1, 31, &f.day) || !ToInt(words[4], 0, 23, &f.hour) || !ToInt(words[5], 0, 59, &f.minute) ||
+            !ToInt(words[6], 0, 61, &f.second) || !ToInt(words[7], 1, 7, &f.weekday) ||
+            !ToInt(words[8], 1, 366, &f.year_day) || !ToInt(words[9], -1, 1, &f.dst))
+          return Fail(error, "a date table is nine numbers in their ranges, or nil");
+        return true;
+      }
+      default:
+        if (words.size() != 2 || !ToLong(words[1], INT_MIN, INT_MAX, &entry->integer))
+          return Fail(error, "a seed is a whole number");
+        return true;
+    }
+  }
+
+  // The text of a date entry: printable bytes as they are, the rest as %XX.
+  static bool Unescape(const std::string& word, std::string* text) {
+    for (size_t i = 0; i < word.size(); ++i) {
+      if (word[i] != '%') {
+        *text += word[i];
+        continue;
+      }
+      unsigned value;
+      if (i + 2 >= word.size() || !isxdigit((unsigned char)word[i + 1]) || !isxdigit((unsigned char)word[i + 2]) ||
+          sscanf(word.c_str() + i + 1, "%2x", &value) != 1)
+        return false;
+      *text += (char)value;
+      i += 2;
+    }
     return true;
   }
 
@@ -230,6 +314,10 @@ const Entry* Take(Kind kind) {
                           kKindNames[kind], Describe(gNext));
   return 0;
 }
+
+// The recorded reading of `kind`, or none while the game reads the machine (a version-1 replay)
+// or once the replay is broken.
+const Entry* Reading(Kind kind) { return gReplaying && gVersion >= kReadingsVersion ? Take(kind) : 0; }
 
 // Writing ------------------------------------------------------------------------------------
 
@@ -301,6 +389,60 @@ int Recording::Pass(int measured) {
   }
   Write("pass %d\n", ms);
   return ms;
+}
+
+void Recording::Time(bool* known, long long* seconds) {
+  if (const Entry* entry = Reading(kTime)) {
+    *known = entry->known;
+    *seconds = entry->integer;
+  }
+  if (*known)
+    Write("time %lld\n", *seconds);
+  else
+    Write("time nil\n");
+}
+
+void Recording::Clock(double* seconds) {
+  if (const Entry* entry = Reading(kClock)) *seconds = entry->number;
+  Write("clock %.17g\n", *seconds);
+}
+
+bool Recording::Date(bool* known, std::string* text) {
+  // A replay refuses the calls the recording refused: the same format gives as long a text.
+  bool readings = gRecordFile || (gReplaying && gVersion >= kReadingsVersion);
+  if (readings && *known && text->size() > kMaxDateBytes) return false;
+  if (const Entry* entry = Reading(kDate)) {
+    *known = entry->known;
+    *text = entry->text;
+  }
+  if (!*known) {
+    Write("date nil\n");
+    return true;
+  }
+  if (!gRecordFile) return true;
+  std::string word;
+  for (char c : *text)
+    word += c > ' ' && c <= '~' && c != '%' ? std::string(1, c) : Format("%%%02X", (unsigned char)c);
+  Write("date \"%s\n", word.c_str());
+  return true;
+}
+
+void Recording::DateTable(bool* known, DateFields* fields) {
+  if (const Entry* entry = Reading(kDateTable)) {
+    *known = entry->known;
+    *fields = entry->fields;
+  }
+  const DateFields& f = *fields;
+  if (*known)
+    Write("datetable %d %d %d %d %d %d %d %d %d\n", f.year, f.month, f.day, f.hour, f.minute, f.second, f.weekday,
+          f.year_day, f.dst);
+  else
+    Write("datetable nil\n");
+}
+
+void Recording::Seed(int* seed) {
+  if (const Entry* entry = Reading(kSeed)) *seed = (int)entry->integer;
+  Write("seed %d\n", *seed);
 }
 
 bool Recording::IsReplayDone() { return gReplaying && gHasEnd && gNext == gEntries.size(); }

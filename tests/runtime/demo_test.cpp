@@ -183,3 +183,60 @@ TEST(Demo, WholeGamesOffScreenFromTitleToGameOverAndAgain) {
   for (int at = r.Find("demo: game over"); at >= 0; at = r.Find("demo: game over", at + 1))
     EXPECT_EQ(r.Messages()[at].find("score 0,"), std::string::npos) << r.Messages()[at];
 }
+
+// The demo's own wrapper, reporting every change of the score or the wave; once the firefly has
+// hit something it leaves the file `scored`, which tells the player to stop.
+std::string ReportingWrap(const std::string& scored) {
+  return ReadFile(TARNWICK_DEMO_DIR "/data/wrap.lua") + R"(
+local load = core__loadfile
+function core__loadfile(name)
+  load(name)
+  local Play = require "play"
+  local show = Play.show_score
+  function Play:show_score()
+    show(self)
+    print("score " .. self.score .. ", wave " .. self.wave)
+    if self.score > 0 and not scored then
+      scored = true
+      io.open(")" + scored + R"(", "w"):close()
+    end
+  end
+end
+)";
+}
+
+TEST(Demo, PlayedWithRealKeysReplaysOffScreenFrameByFrame) {
+  std::string dir = MakeScratchDirectory(), scored = dir + "/scored";
+  std::map<std::string, std::string> files = DemoFiles();
+  files["data/wrap.lua"] = ReportingWrap(scored);
+  XServer server;
+  ASSERT_TRUE(server.Start()) << "cannot start Xvfb";
+  std::string id;
+  std::thread driver([&]() {
+    id = Shell("timeout 20 xdotool search --sync --name '^Tarnwick$' | head -1");
+    if (id.empty()) return;
+    Shell("xdotool windowfocus --sync " + id + " key Return");
+    // Enter again after each sweep starts the game should the title or a game-over card be up.
+    for (int sweep = 0; sweep < 60 && !FileExists(scored); ++sweep)
+      Shell("xdotool key Return keydown space keydown Left sleep 0.7 keyup Left keydown Right sleep 0.7"
+            " keyup Right keyup space");
+    Shell("xdotool key Escape");
+  });
+  GameResult recorded = RunGame(files, {"--record=" + dir + "/run.rec", "--screenshot=" + dir + "/recorded.png"},
+                                {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.display()}}, 240);
+  driver.join();
+  server.Stop();
+  ASSERT_FALSE(id.empty()) << "no game window\n" << recorded.out;
+  ASSERT_EQ(recorded.exit_code, 0) << recorded.out << recorded.err;
+  ExpectInOrder(recorded, {"demo: title", "demo: play", "score 0, wave 1", "demo: quit"});
+  ASSERT_TRUE(FileExists(scored)) << "the firefly never hit anything\n" << recorded.out;
+
+  GameResult replayed = RunGame(files, {"--replay=" + dir + "/run.rec", "--screenshot=" + dir + "/replayed.png"}, {}, 240);
+  EXPECT_EQ(replayed.exit_code, 0) << replayed.out << replayed.err;
+  std::vector<std::string> printed = recorded.PrintedByFrame();
+  EXPECT_EQ(replayed.PrintedByFrame(), printed);
+  EXPECT_GT(printed.size(), 4u);
+  std::string picture = ReadFile(dir + "/recorded.png");
+  EXPECT_FALSE(picture.empty());
+  EXPECT_TRUE(picture == ReadFile(dir + "/replayed.png")) << "the last frames differ";
+}
