@@ -143,16 +143,27 @@ std::string Expected(const ScriptSignature& sig) {
   return Format("(%s) %ss", sig.params, type);
 }
 
+// Whether the value at `index` is an object of the class `cls`, or of a class a script derived.
+bool IsObjectOf(lua_State* L, int index, const luabind::detail::class_rep* cls) {
+  if (lua_type(L, index) != LUA_TUSERDATA) return false;
+  const luabind::detail::object_rep* object = luabind::detail::get_instance(L, index);
+  if (!object) return false;
+  return object->crep() == cls || object->crep()->get_class_type() == luabind::detail::class_rep::lua_class;
+}
+
 // Checks the arguments before luabind sees them, so that a wrong call gets an error in the script's
-// terms, not luabind's list of C++ candidates. Upvalues: the bound function, the signature.
+// terms, not luabind's list of C++ candidates. Upvalues: the bound function, the signature, and for
+// a method or constructor its class.
 int CheckedCall(lua_State* L) {
   const ScriptSignature& sig = *static_cast<const ScriptSignature*>(lua_touserdata(L, lua_upvalueindex(2)));
   const char* shown = sig.owner && strcmp(sig.name, "__init") == 0 ? sig.owner : sig.name;
   int first = 1;
   if (sig.owner) {
     // The constructor gets the new object here, a method the object it was called on.
-    if (lua_type(L, 1) != LUA_TUSERDATA || !luabind::detail::get_instance(L, 1))
-      return RaiseScriptError(L, Format("%s is a method: call it with a colon, as in object:%s(...)", sig.name, sig.name));
+    auto* cls = static_cast<const luabind::detail::class_rep*>(lua_touserdata(L, lua_upvalueindex(3)));
+    if (!IsObjectOf(L, 1, cls))
+      return RaiseScriptError(L, Format("%s is a method of %s objects: call it with a colon, as in object:%s(...)",
+                                        sig.name, sig.owner, sig.name));
     first = 2;
   }
   int given = lua_gettop(L) - first + 1;
@@ -178,24 +189,27 @@ int CheckedCall(lua_State* L) {
 }
 
 // Replaces the signature's function in the table on top of the stack by its checked form.
-void WrapField(lua_State* L, const ScriptSignature& sig) {
+void WrapField(lua_State* L, const ScriptSignature& sig, luabind::detail::class_rep* cls) {
   lua_getfield(L, -1, sig.name);
   lua_pushlightuserdata(L, const_cast<ScriptSignature*>(&sig));
-  lua_pushcclosure(L, CheckedCall, 2);
+  lua_pushlightuserdata(L, cls);
+  lua_pushcclosure(L, CheckedCall, 3);
   lua_setfield(L, -2, sig.name);
 }
 
 void CheckArguments(lua_State* L) {
   for (const ScriptSignature& sig : kSignatures) {
+    luabind::detail::class_rep* cls = 0;
     if (sig.owner) {
       // Methods and the constructor live in the class's own table, which instances look into.
       lua_getglobal(L, sig.owner);
-      static_cast<luabind::detail::class_rep*>(lua_touserdata(L, -1))->get_table(L);
+      cls = static_cast<luabind::detail::class_rep*>(lua_touserdata(L, -1));
+      cls->get_table(L);
       lua_remove(L, -2);
     } else {
       lua_pushvalue(L, LUA_GLOBALSINDEX);
     }
-    WrapField(L, sig);
+    WrapField(L, sig, cls);
     lua_pop(L, 1);
   }
 }

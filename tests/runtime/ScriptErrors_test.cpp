@@ -30,14 +30,15 @@ TEST(ScriptErrors, WrongCallsNameTheScriptLineAndTheCallInTheScriptsTerms) {
       {"sprite:Move(1, 2, 3)", "Move expects (x1, y1, x2, y2) numbers, got 3 arguments"},
       {"sprite:Move(1, 2, '3', nil)", "Move expects (x1, y1, x2, y2) numbers, got (number, number, string, nil)"},
       {"sprite:SetLayer()", "SetLayer expects (depth) a number, got no arguments"},
-      {"sprite.Hide()", "Hide is a method: call it with a colon, as in object:Hide(...)"},
+      {"sprite.Hide()", "Hide is a method of Sprite_Make objects: call it with a colon, as in object:Hide(...)"},
       {"Text_Make()", "Text_Make expects (text) a string, got no arguments"},
       {"text:Move(1)", "Move expects (x, y) numbers, got 1 argument"},
       {"text:SetText(2)", "SetText expects (text) a string, got (number)"},
       {"text:Show(true)", "Show expects no arguments, got 1 argument"},
       {"Circle_Make(1)", "Circle_Make expects no arguments, got 1 argument"},
       {"circle:Move('a', 2, 3)", "Move expects (x, y, r) numbers, got (string, number, number)"},
-      {"circle.Move(1, 2, 3)", "Move is a method: call it with a colon, as in object:Move(...)"},
+      {"circle.Move(1, 2, 3)", "Move is a method of Circle_Make objects: call it with a colon, as in object:Move(...)"},
+      {"text.SetText(sprite, 'x')", "SetText is a method of Text_Make objects: call it with a colon, as in object:SetText(...)"},
       {"Fader_Make({})", "Fader_Make expects no arguments, got 1 argument"},
       {"fader:SetOpacity()", "SetOpacity expects (alpha) a number, got no arguments"},
       {"fader:SetLayer(1, 2)", "SetLayer expects (depth) a number, got 2 arguments"},
@@ -58,6 +59,11 @@ TEST(ScriptErrors, WrongCallsNameTheScriptLineAndTheCallInTheScriptsTerms) {
       "sprite:Move(0, 0, 10, 10); sprite:SetLayer(2); sprite:Hide(); sprite:Show()\n"
       "text:Move(1, 2); text:SetText('x'); circle:Move(1, 2, 3); fader:SetOpacity(0.5)\n"
       "print('right calls', IsKeyDownFrame('a'), WasKeyPressed_Frame('enter'))\n"
+      // A class a script derives keeps the methods of its base.
+      "class 'Ball' (Sprite_Make)\n"
+      "function Ball:__init() Sprite_Make.__init(self, 'ball') end\n"
+      "local ball = Ball(); ball:Move(1, 2, 3, 4); ball:SetLayer(1)\n"
+      "print('derived', pcall(function() ball:Move(1) end))\n"
       "function loop(ms) TriggerExit() end\n";
   GameResult r = RunGame({{"data/wrap.lua", kWrapScript}, {"data/ball.png", BlackPng(2, 2)}, {"main.lua", main}});
   EXPECT_EQ(r.exit_code, 0) << r.out;
@@ -68,6 +74,8 @@ TEST(ScriptErrors, WrongCallsNameTheScriptLineAndTheCallInTheScriptsTerms) {
     EXPECT_GE(r.Find(expected), 0) << expected << "\n" << r.out;
   }
   EXPECT_GE(r.Find("right calls\tfalse\tfalse"), 0) << r.out;
+  EXPECT_GE(r.Find("derived\tfalse\tmain.lua:"), 0) << r.out;
+  EXPECT_GE(r.Find("Move expects (x1, y1, x2, y2) numbers, got 1 argument"), 0) << r.out;
   EXPECT_EQ(r.out.find("overload"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("luabind"), std::string::npos) << r.out;
 }
@@ -104,7 +112,7 @@ TEST(ScriptErrors, UncaughtErrorsLogTheTracebackAfterTheirMessage) {
         "\tmain.lua:1: in function 'r'", "\tmain.lua:1: in function 'r'", "\tmain.lua:1: in function 'r'",
         "\tmain.lua:1: in function 'r'", "\tmain.lua:1: in function 'r'", "\tmain.lua:1: in function 'r'",
         "\tmain.lua:2: in function 'loop'", "\tdata/wrap.lua:2: in function <data/wrap.lua:2>"}},
-      // Nothing ran, so there is no traceback.
+      // dofile raises the syntax error, so the traceback starts there.
       {"syntax error in main script",
        {{"data/wrap.lua", kWrapScript}, {"main.lua", "x = = 1"}},
        {"main.lua:1: unexpected symbol near '='", "stack traceback:", "\t[C]: in function 'dofile'",
