@@ -101,8 +101,6 @@ int CallScript(lua_State* L, int nargs, int nresults) {
   return status;
 }
 
-const std::string& LastScriptTraceback() { return gTraceback; }
-
 std::string WithScriptTraceback(const std::string& text) {
   return gTraceback.empty() ? text : text + "\n" + gTraceback;
 }

@@ -25,12 +25,9 @@ void InstallScriptErrorHandler();
 int RaiseScriptError(lua_State* L, const std::string& message);
 
 // lua_pcall(L, nargs, nresults, 0), except that an error's traceback is kept for
-// LastScriptTraceback. The error value is left on top of the stack, as lua_pcall leaves it.
+// WithScriptTraceback. The error value is left on top of the stack, as lua_pcall leaves it.
 int CallScript(lua_State* L, int nargs, int nresults);
 
-// The traceback of the last error that escaped CallScript ("stack traceback:" and one line per
-// call, the innermost first), or empty when the error happened outside any running function.
-const std::string& LastScriptTraceback();
-
-// `text`, then the traceback of the last escaped error on the lines after it, if there is one.
+// `text`, then on the lines after it the traceback of the last error that escaped CallScript
+// ("stack traceback:" and one line per call, the innermost first), when a function was running.
 std::string WithScriptTraceback(const std::string& text);

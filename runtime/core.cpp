@@ -91,7 +91,8 @@ void RunGame(const char* title, int width, int height, int argc, char** argv) {
   gScene = new SceneTableau;
   window()->AddFrame(new FocusFrame(gScene), 0.5f, 0.5f, 0.5f, 0.5f, 0);
 
-  // The fallback's error comes first; the game's own wrapper's error is usually the one that matters.
+  // The fallback's error comes first, as it always has; the game's own wrapper's error follows,
+  // since that is usually the one to fix.
   std::string data_error, zemble_error;
   if (!RunWrapper(gLua, "data/wrap.lua", &data_error) && !RunWrapper(gLua, "zemble/wrap.lua", &zemble_error))
     CHECK(0, "%s\n%s", zemble_error.c_str(), data_error.c_str());
