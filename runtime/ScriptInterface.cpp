@@ -93,13 +93,14 @@ bool IsKeyDownFrame(const std::string& id) {
   return state && state->is_down_frame;
 }
 
-// What a script may pass to one function or method, in the words its errors use. Every parameter
+// What a script may pass to one function or method, in the words its errors use. Every function,
+// method and constructor that RegisterScriptInterface binds has its entry here. Every parameter
 // of the interface's functions has the same type, so a type and the names describe a signature.
 struct ScriptSignature {
   const char* owner;   // the class's Lua name for a method or constructor, else 0
   const char* name;    // as the script calls it; "__init" for the constructor
   const char* params;  // parameter names, ", " between them
-  int type;            // LUA_TNUMBER or LUA_TSTRING; what luabind accepts for them, exactly
+  int type;            // LUA_TNUMBER or LUA_TSTRING, exactly what luabind accepts; LUA_TNIL for none
 };
 
 const ScriptSignature kSignatures[] = {
