@@ -1,9 +1,12 @@
 // The script interface.
 #include "ScriptInterface.h"
 
+#include <luabind/detail/class_rep.hpp>
+#include <luabind/detail/object_rep.hpp>
 #include <luabind/luabind.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "lua.h"
 #include "lualib.h"
 #include "Scene.h"
+#include "ScriptErrors.h"
 
 namespace {
 
@@ -55,7 +59,7 @@ SoundSample* LoadSound(const std::string& sname) {
   if (SoundSample* sample = SoundSample::Load(ogg, 1.0f)) return sample;
   InputStream wav("data/" + sname + ".wav");
   if (SoundSample* sample = SoundSample::Load(wav, 1.0f)) return sample;
-  CHECK(0);
+  CHECK(0, "%s", sname.c_str());
 }
 
 void PlaySound(const std::string& sname) {
@@ -89,6 +93,128 @@ bool WasKeyPressed_Frame(const std::string& id) {
 bool IsKeyDownFrame(const std::string& id) {
   const KeyState* state = input()->GetKeyState(KeyFromId(id));
   return state && state->is_down_frame;
+}
+
+// What a script may pass to one function or method, in the words its errors use. Every function,
+// method and constructor that RegisterScriptInterface binds has its entry here. Every parameter
+// of the interface's functions has the same type, so a type and the names describe a signature.
+struct ScriptSignature {
+  const char* owner;   // the class's Lua name for a method or constructor, else 0
+  const char* name;    // as the script calls it; "__init" for the constructor
+  const char* params;  // parameter names, ", " between them
+  int type;            // LUA_TNUMBER or LUA_TSTRING, exactly what luabind accepts; LUA_TNIL for none
+};
+
+const ScriptSignature kSignatures[] = {
+    {0, "TriggerExit", "", LUA_TNIL},
+    {0, "PlaySound", "name", LUA_TSTRING},
+    {0, "WasKeyPressed_Frame", "id", LUA_TSTRING},
+    {0, "IsKeyDownFrame", "id", LUA_TSTRING},
+    {"Fader_Make", "__init", "", LUA_TNIL},
+    {"Fader_Make", "SetOpacity", "alpha", LUA_TNUMBER},
+    {"Fader_Make", "Hide", "", LUA_TNIL},
+    {"Fader_Make", "Show", "", LUA_TNIL},
+    {"Fader_Make", "SetLayer", "depth", LUA_TNUMBER},
+    {"Circle_Make", "__init", "", LUA_TNIL},
+    {"Circle_Make", "Move", "x, y, r", LUA_TNUMBER},
+    {"Circle_Make", "Hide", "", LUA_TNIL},
+    {"Circle_Make", "Show", "", LUA_TNIL},
+    {"Circle_Make", "SetLayer", "depth", LUA_TNUMBER},
+    {"Text_Make", "__init", "text", LUA_TSTRING},
+    {"Text_Make", "Move", "x, y", LUA_TNUMBER},
+    {"Text_Make", "Hide", "", LUA_TNIL},
+    {"Text_Make", "Show", "", LUA_TNIL},
+    {"Text_Make", "SetLayer", "depth", LUA_TNUMBER},
+    {"Text_Make", "SetText", "text", LUA_TSTRING},
+    {"Sprite_Make", "__init", "name", LUA_TSTRING},
+    {"Sprite_Make", "Move", "x1, y1, x2, y2", LUA_TNUMBER},
+    {"Sprite_Make", "SetLayer", "depth", LUA_TNUMBER},
+    {"Sprite_Make", "Hide", "", LUA_TNIL},
+    {"Sprite_Make", "Show", "", LUA_TNIL},
+};
+
+int ParamCount(const ScriptSignature& sig) {
+  if (!*sig.params) return 0;
+  return 1 + (int)std::count(sig.params, sig.params + strlen(sig.params), ',');
+}
+
+std::string Expected(const ScriptSignature& sig) {
+  int count = ParamCount(sig);
+  if (count == 0) return "no arguments";
+  const char* type = sig.type == LUA_TNUMBER ? "number" : "string";
+  if (count == 1) return Format("(%s) a %s", sig.params, type);
+  return Format("(%s) %ss", sig.params, type);
+}
+
+// Whether the value at `index` is an object of the class `cls`, or of a class a script derived.
+bool IsObjectOf(lua_State* L, int index, const luabind::detail::class_rep* cls) {
+  if (lua_type(L, index) != LUA_TUSERDATA) return false;
+  const luabind::detail::object_rep* object = luabind::detail::get_instance(L, index);
+  if (!object) return false;
+  return object->crep() == cls || object->crep()->get_class_type() == luabind::detail::class_rep::lua_class;
+}
+
+// Checks the arguments before luabind sees them, so that a wrong call gets an error in the script's
+// terms, not luabind's list of C++ candidates. Upvalues: the bound function, the signature, and for
+// a method or constructor its class.
+int CheckedCall(lua_State* L) {
+  const ScriptSignature& sig = *static_cast<const ScriptSignature*>(lua_touserdata(L, lua_upvalueindex(2)));
+  const char* shown = sig.owner && strcmp(sig.name, "__init") == 0 ? sig.owner : sig.name;
+  int first = 1;
+  if (sig.owner) {
+    // The constructor gets the new object here, a method the object it was called on.
+    auto* cls = static_cast<const luabind::detail::class_rep*>(lua_touserdata(L, lua_upvalueindex(3)));
+    if (!IsObjectOf(L, 1, cls))
+      return RaiseScriptError(L, Format("%s is a method of %s objects: call it with a colon, as in object:%s(...)",
+                                        sig.name, sig.owner, sig.name));
+    first = 2;
+  }
+  int given = lua_gettop(L) - first + 1;
+  std::string got;
+  if (given != ParamCount(sig)) {
+    got = given == 0 ? "no arguments" : Format("%d argument%s", given, given == 1 ? "" : "s");
+  } else {
+    bool wrong = false;
+    for (int i = first; i <= lua_gettop(L); ++i) {
+      got += i == first ? "(" : ", ";
+      got += luaL_typename(L, i);
+      wrong = wrong || lua_type(L, i) != sig.type;
+    }
+    if (!wrong) {
+      lua_pushvalue(L, lua_upvalueindex(1));
+      lua_insert(L, 1);
+      lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+      return lua_gettop(L);
+    }
+    got += ")";
+  }
+  return RaiseScriptError(L, Format("%s expects %s, got %s", shown, Expected(sig).c_str(), got.c_str()));
+}
+
+// Replaces the signature's function in the table on top of the stack by its checked form.
+void WrapField(lua_State* L, const ScriptSignature& sig, luabind::detail::class_rep* cls) {
+  lua_getfield(L, -1, sig.name);
+  lua_pushlightuserdata(L, const_cast<ScriptSignature*>(&sig));
+  lua_pushlightuserdata(L, cls);
+  lua_pushcclosure(L, CheckedCall, 3);
+  lua_setfield(L, -2, sig.name);
+}
+
+void CheckArguments(lua_State* L) {
+  for (const ScriptSignature& sig : kSignatures) {
+    luabind::detail::class_rep* cls = 0;
+    if (sig.owner) {
+      // Methods and the constructor live in the class's own table, which instances look into.
+      lua_getglobal(L, sig.owner);
+      cls = static_cast<luabind::detail::class_rep*>(lua_touserdata(L, -1));
+      cls->get_table(L);
+      lua_remove(L, -2);
+    } else {
+      lua_pushvalue(L, LUA_GLOBALSINDEX);
+    }
+    WrapField(L, sig, cls);
+    lua_pop(L, 1);
+  }
 }
 
 }  // namespace
@@ -144,4 +270,5 @@ void RegisterScriptInterface(lua_State* L) {
           .def("SetLayer", &SetLayer<Sprite>)
           .def("Hide", &Hide<Sprite>)
           .def("Show", &Show<Sprite>)];
+  CheckArguments(L);
 }

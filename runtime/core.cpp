@@ -67,8 +67,17 @@ std::string ScriptErrorText(lua_State* L) {
 
 namespace {
 
-bool RunWrapper(lua_State* L, const char* path) {
-  return luaL_loadfile(L, path) == 0 && lua_pcall(L, 0, LUA_MULTRET, 0) == 0;
+// On failure `error` gets the interpreter's text, with the traceback when the script was running.
+bool RunWrapper(lua_State* L, const char* path, std::string* error) {
+  if (luaL_loadfile(L, path) != 0) {
+    *error = ScriptErrorText(L);
+    return false;
+  }
+  if (CallScript(L, 0, LUA_MULTRET) != 0) {
+    *error = WithScriptTraceback(ScriptErrorText(L));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -111,12 +120,15 @@ void RunGame(const char* title, int width, int height, int argc, char** argv) {
   gScene = new SceneTableau;
   window()->AddFrame(new FocusFrame(gScene), 0.5f, 0.5f, 0.5f, 0.5f, 0);
 
-  if (!RunWrapper(gLua, "data/wrap.lua") && !RunWrapper(gLua, "zemble/wrap.lua"))
-    CHECK(0, "%s", ScriptErrorText(gLua).c_str());
+  // The fallback's error comes first, as it always has; the game's own wrapper's error follows,
+  // since that is usually the one to fix.
+  std::string data_error, zemble_error;
+  if (!RunWrapper(gLua, "data/wrap.lua", &data_error) && !RunWrapper(gLua, "zemble/wrap.lua", &zemble_error))
+    CHECK(0, "%s\n%s", zemble_error.c_str(), data_error.c_str());
 
   lua_getglobal(gLua, "core__loadfile");
   lua_pushstring(gLua, "main.lua");
-  if (lua_pcall(gLua, 1, 0, 0) != 0) CHECK(0, "%s", ScriptErrorText(gLua).c_str());
+  if (CallScript(gLua, 1, 0) != 0) CHECK(0, "%s", WithScriptTraceback(ScriptErrorText(gLua)).c_str());
 
   int prev = system()->GetTime();
   while (window()->IsCreated()) {
@@ -126,10 +138,10 @@ void RunGame(const char* title, int width, int height, int argc, char** argv) {
     lua_getglobal(gLua, "loop_wrap");
     lua_pushnumber(gLua, PassMilliseconds(now - prev));
     prev = now;
-    if (lua_pcall(gLua, 1, 0, 0) != 0) {
+    if (CallScript(gLua, 1, 0) != 0) {
       std::string text = ScriptErrorText(gLua);
       LOG("%s", text.c_str());
-      CHECK(0, "%s", text.c_str());
+      CHECK(0, "%s", WithScriptTraceback(text).c_str());
     }
     EndPass();
     if (Os::GetStopSignal() && window()->IsCreated()) {

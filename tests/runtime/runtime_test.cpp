@@ -135,7 +135,8 @@ TEST(Runtime, StartUpScriptFailuresAreFatalWithTheInterpretersText) {
     ASSERT_GE(check, 0) << c.name << "\n" << r.out;
     // The check line ends in its own newline: an empty line, then the interpreter's text.
     EXPECT_NE(r.Messages()[check + 2].find(c.text), std::string::npos) << c.name << "\n" << r.out;
-    EXPECT_EQ(r.Find("wut wut"), check + 3) << c.name;
+    // What the runtime adds after it (the other wrapper's error, the traceback) is ScriptErrors_test's.
+    EXPECT_GT(r.Find("wut wut"), check + 2) << c.name;
   }
 }
 
