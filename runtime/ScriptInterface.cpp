@@ -154,49 +154,57 @@ bool IsObjectOf(lua_State* L, int index, const luabind::detail::class_rep* cls) 
   return object->crep() == cls || object->crep()->get_class_type() == luabind::detail::class_rep::lua_class;
 }
 
+// What a wrong call gave, in the words of its error: a count when the count is wrong, else the
+// types.
+std::string Given(lua_State* L, int first, int expected_count) {
+  int given = lua_gettop(L) - first + 1;
+  if (given != expected_count) return given == 0 ? "no arguments" : Format("%d argument%s", given, given == 1 ? "" : "s");
+  std::string types;
+  for (int i = first; i <= lua_gettop(L); ++i) {
+    types += i == first ? "(" : ", ";
+    types += luaL_typename(L, i);
+  }
+  return types + ")";
+}
+
+// The C function of each signature's luabind binding, by the signature's index.
+lua_CFunction gBindings[sizeof kSignatures / sizeof kSignatures[0]];
+
 // Checks the arguments before luabind sees them, so that a wrong call gets an error in the script's
-// terms, not luabind's list of C++ candidates. Upvalues: the bound function, the signature, and for
-// a method or constructor its class.
+// terms, not luabind's list of C++ candidates. A call that fits goes on to luabind's function in
+// this same call: the checked closure carries the binding's two upvalues in their places (luabind
+// reads the first), then the signature, for a method or constructor its class, and the
+// signature's parameter count. The words of an error are made only for a wrong call.
 int CheckedCall(lua_State* L) {
-  const ScriptSignature& sig = *static_cast<const ScriptSignature*>(lua_touserdata(L, lua_upvalueindex(2)));
-  const char* shown = sig.owner && strcmp(sig.name, "__init") == 0 ? sig.owner : sig.name;
+  const ScriptSignature& sig = *static_cast<const ScriptSignature*>(lua_touserdata(L, lua_upvalueindex(3)));
   int first = 1;
   if (sig.owner) {
     // The constructor gets the new object here, a method the object it was called on.
-    auto* cls = static_cast<const luabind::detail::class_rep*>(lua_touserdata(L, lua_upvalueindex(3)));
+    auto* cls = static_cast<const luabind::detail::class_rep*>(lua_touserdata(L, lua_upvalueindex(4)));
     if (!IsObjectOf(L, 1, cls))
       return RaiseScriptError(L, Format("%s is a method of %s objects: call it with a colon, as in object:%s(...)",
                                         sig.name, sig.owner, sig.name));
     first = 2;
   }
-  int given = lua_gettop(L) - first + 1;
-  std::string got;
-  if (given != ParamCount(sig)) {
-    got = given == 0 ? "no arguments" : Format("%d argument%s", given, given == 1 ? "" : "s");
-  } else {
-    bool wrong = false;
-    for (int i = first; i <= lua_gettop(L); ++i) {
-      got += i == first ? "(" : ", ";
-      got += luaL_typename(L, i);
-      wrong = wrong || lua_type(L, i) != sig.type;
-    }
-    if (!wrong) {
-      lua_pushvalue(L, lua_upvalueindex(1));
-      lua_insert(L, 1);
-      lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-      return lua_gettop(L);
-    }
-    got += ")";
-  }
-  return RaiseScriptError(L, Format("%s expects %s, got %s", shown, Expected(sig).c_str(), got.c_str()));
+  int count = (int)lua_tointeger(L, lua_upvalueindex(5));
+  bool fits = lua_gettop(L) - first + 1 == count;
+  for (int i = first; fits && i <= lua_gettop(L); ++i) fits = lua_type(L, i) == sig.type;
+  if (fits) return gBindings[&sig - kSignatures](L);
+  const char* shown = sig.owner && strcmp(sig.name, "__init") == 0 ? sig.owner : sig.name;
+  return RaiseScriptError(L, Format("%s expects %s, got %s", shown, Expected(sig).c_str(), Given(L, first, count).c_str()));
 }
 
 // Replaces the signature's function in the table on top of the stack by its checked form.
 void WrapField(lua_State* L, const ScriptSignature& sig, luabind::detail::class_rep* cls) {
   lua_getfield(L, -1, sig.name);
+  gBindings[&sig - kSignatures] = lua_tocfunction(L, -1);
+  lua_getupvalue(L, -1, 1);
+  lua_getupvalue(L, -2, 2);
+  lua_remove(L, -3);
   lua_pushlightuserdata(L, const_cast<ScriptSignature*>(&sig));
   lua_pushlightuserdata(L, cls);
-  lua_pushcclosure(L, CheckedCall, 3);
+  lua_pushinteger(L, ParamCount(sig));
+  lua_pushcclosure(L, CheckedCall, 5);
   lua_setfield(L, -2, sig.name);
 }
 
