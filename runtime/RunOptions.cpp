@@ -1,5 +1,5 @@
 // The game directory, information flags, frame limit, screenshot, fixed time step, vertical
-// sync, recording and replay.
+// sync, full screen, recording and replay.
 #include "RunOptions.h"
 
 #include <unistd.h>
@@ -33,7 +33,8 @@ int gFixedStep = 0;
 std::string gRecordFile;
 std::string gReplayFile;
 bool gVSync = true;
-int gSources[8];
+bool gFullScreen = false;
+int gSources[9];
 int gPasses = 0;
 
 [[noreturn]] void FailRun(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -76,6 +77,8 @@ struct RunOptionFlags {
                  "Run the game from this recording instead of the clock and the input devices");
     registerFlag("vsync", &gVSync, &gSources[7], true,
                  "Wait for the display's refresh at every frame and pace frames to it (off: as fast as they come)");
+    registerFlag("fullscreen", &gFullScreen, &gSources[8], false,
+                 "Start in full screen at the desktop's resolution (F11 switches at any time)");
     addStartupHook(EnterGameDirectory, -50);
   }
 } run_option_flags;
@@ -124,6 +127,7 @@ void ApplyRunOptions() {
   }
   system()->SetFramePeriod(gFixedStep);
   window()->SetVSync(gVSync);
+  window()->SetDesktopFullScreen(gFullScreen);
   window()->SetKeepLastFrame(!gScreenshotFile.empty());
 }
 
