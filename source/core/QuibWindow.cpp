@@ -181,7 +181,11 @@ void QuibWindow::SetIcon(const Image* icon) {
 
 void QuibWindow::SetDesktopFullScreen(bool full_screen) {
   is_desktop_full_screen_ = full_screen;
-  if (os_data_ && !is_full_screen_) Os::SetDesktopFullScreen(os_data_, full_screen);
+  if (!os_data_ || is_full_screen_) return;
+  Os::SetDesktopFullScreen(os_data_, full_screen);
+  // The full-screen size may still be reported for a moment after leaving; it is no size to
+  // correct: the windowed size is on its way back.
+  is_size_unsettled_ = false;
 }
 
 void QuibWindow::SetScissor(int x1, int y1, int x2, int y2) const {
