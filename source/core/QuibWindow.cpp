@@ -37,6 +37,9 @@ void FitAspectRatio(const QuibWindowSettings& settings, int* width, int* height)
 
 namespace {
 
+// How long a new client size stands before it is answered with an allowed one.
+const int kSizeSettleMs = 200;
+
 // The icon's pixels as the Os layer takes them: 32 x 32 RGBA, top row first; empty for none.
 std::vector<unsigned char> IconPixels(const Image* icon) {
   std::vector<unsigned char> pixels;
@@ -67,6 +70,7 @@ QuibWindow::QuibWindow()
       picture_x_(0),
       picture_y_(0),
       is_size_unsettled_(false),
+      unsettled_ms_(0),
       is_full_screen_(false),
       is_desktop_full_screen_(false),
       title_("Quib Window"),
@@ -123,6 +127,7 @@ bool QuibWindow::Create(int width, int height, bool is_full_screen, const QuibWi
   client_height_ = height_;
   picture_x_ = picture_y_ = 0;
   is_size_unsettled_ = true;
+  unsettled_ms_ = 0;
   if (is_desktop_full_screen_ && !is_full_screen_) Os::SetDesktopFullScreen(os_data_, true);
   SetGlState();
   frame_fence_.GlInit();
@@ -192,7 +197,7 @@ void QuibWindow::SetScissor(int x1, int y1, int x2, int y2) const {
   glScissor(picture_x_ + x1, GlPictureY() + height_ - 1 - y2, x2 - x1 + 1, y2 - y1 + 1);
 }
 
-void QuibWindow::TrackClientSize() {
+void QuibWindow::TrackClientSize(int dt) {
   int client_width, client_height;
   Os::GetWindowSize(os_data_, &client_width, &client_height);
   if (client_width != client_width_ || client_height != client_height_) {
@@ -207,10 +212,16 @@ void QuibWindow::TrackClientSize() {
     glViewport(picture_x_, GlPictureY(), width_, height_);
     root_->DirtyAllSizes();
     is_size_unsettled_ = true;
+    unsettled_ms_ = 0;
   }
   // A drag of the border is left alone until the button comes up, and a maximised or full-screen
   // window keeps the size it was given.
-  if (!is_size_unsettled_ || is_full_screen_ || Os::IsSizeHeld(os_data_)) return;
+  if (!is_size_unsettled_ || is_full_screen_) return;
+  // The size must also have stood for a moment with nobody holding it: a window manager may
+  // report a size a little before or after it marks the window maximised or not.
+  unsettled_ms_ += dt;
+  if (Os::IsSizeHeld(os_data_)) unsettled_ms_ = 0;
+  if (unsettled_ms_ < kSizeSettleMs) return;
   is_size_unsettled_ = false;
   int w = client_width, h = client_height;
   ChooseValidWindowSize(settings_, &w, &h);
@@ -242,7 +253,7 @@ int QuibWindow::Think(int dt) {
   }
 
   if (Os::TakeFullScreenToggle(os_data_) && !is_full_screen_) SetDesktopFullScreen(!is_desktop_full_screen_);
-  TrackClientSize();
+  TrackClientSize(dt);
 
   bool focus_changed;
   Recording::GetFocusState(os_data_, &is_in_focus_, &focus_changed);

@@ -139,7 +139,7 @@ class QuibWindow {
   void SetGlState();
   // Follows the client size the platform reports: places the picture in it, and asks for an
   // allowed size where the window may take one.
-  void TrackClientSize();
+  void TrackClientSize(int dt);
   // The picture's lower-left corner in OpenGL's window coordinates.
   int GlPictureY() const { return client_height_ - picture_y_ - height_; }
   void KeepFrame();
@@ -164,6 +164,8 @@ class QuibWindow {
   // allowed size (or found allowed): a window manager that refuses the request sends no new size,
   // so it is not asked again.
   bool is_size_unsettled_;
+  // Milliseconds since the client size last changed.
+  int unsettled_ms_;
   bool is_full_screen_;
   bool is_desktop_full_screen_;
   QuibWindowSettings settings_;
