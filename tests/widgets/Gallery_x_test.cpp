@@ -281,15 +281,22 @@ TEST_F(GalleryX, ClickLandsOnTheButtonInAMaximisedWindow) {
   Shell("wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz");
   char path[] = "/tmp/gallery-shot-XXXXXX";
   close(mkstemp(path));
-  Panel panel;
+  // Waits for the maximised picture to stand still: the same panel in two looks in a row.
+  Panel panel, last;
   for (int i = 0; i < 300; ++i) {
+    last = panel;
     panel = FindPanel(id, path);
-    if (panel.window_width > 1000 && panel.height > 750) break;
+    if (panel.window_width > 1000 && panel.height > 750 && panel.x == last.x && panel.y == last.y &&
+        panel.width == last.width && panel.height == last.height)
+      break;
     usleep(200000);
   }
   unlink(path);
   ASSERT_GT(panel.window_width, 1000) << "not maximised";
   ASSERT_GT(panel.height, 750) << "the picture did not grow with the window";
-  Click(id, panel.x + panel.width * (67 - 24) / 512, panel.y + panel.height * (126 - 35) / 680);
-  EXPECT_TRUE(run.WaitForLine("clicked Okay")) << run.Output();
+  int x = panel.x + panel.width * (67 - 24) / 512, y = panel.y + panel.height * (126 - 35) / 680;
+  Click(id, x, y);
+  EXPECT_TRUE(run.WaitForLine("clicked Okay")) << "clicked at " << x << ", " << y << " in a panel of " << panel.width
+                                               << " x " << panel.height << " at " << panel.x << ", " << panel.y
+                                               << "\n" << run.Output();
 }
