@@ -1,5 +1,5 @@
 // The game directory, information flags, frame limit, screenshot, fixed time step, vertical
-// sync, recording and replay.
+// sync, full screen, recording and replay.
 #include "RunOptions.h"
 
 #include <unistd.h>
@@ -34,6 +34,7 @@ int gFixedStep = 0;
 std::string gRecordFile;
 std::string gReplayFile;
 bool gVSync = true;
+bool gFullScreen = false;
 int gPasses = 0;
 
 [[noreturn]] void FailRun(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -81,6 +82,7 @@ RunFlag gFlags[] = {
     {"replay", &gReplayFile, "Run the game from this recording instead of the clock and the input devices"},
     {"vsync", &gVSync,
      "Wait for the display's refresh at every frame and pace frames to it (off: as fast as they come)"},
+    {"fullscreen", &gFullScreen, "Start in full screen at the desktop's resolution (F11 switches at any time)"},
 };
 
 struct RunOptionFlags {
@@ -136,6 +138,7 @@ void ApplyRunOptions() {
   }
   system()->SetFramePeriod(gFixedStep);
   window()->SetVSync(gVSync);
+  window()->SetDesktopFullScreen(gFullScreen);
   window()->SetKeepLastFrame(!gScreenshotFile.empty());
 }
 

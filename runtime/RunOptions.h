@@ -1,6 +1,6 @@
 // The command line beyond the support library's flags: the game directory, --help and
 // --version, and what makes a run testable or measurable: a frame limit, a screenshot of the
-// last frame, a fixed time step, vertical sync, and recording and replaying runs.
+// last frame, a fixed time step, vertical sync, full screen, and recording and replaying runs.
 #ifndef TARNWICK_RUNOPTIONS_H
 #define TARNWICK_RUNOPTIONS_H
 

@@ -10,7 +10,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libfreetype-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils
   googletest libgtest-dev
-  xvfb xdotool x11-utils imagemagick libx11-dev
+  xvfb xdotool x11-utils imagemagick libx11-dev openbox wmctrl
   fonts-dejavu-core binutils
   libstb-dev love
   valgrind

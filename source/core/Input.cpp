@@ -230,7 +230,9 @@ float Input::GetKeyPressAmount(Key key) const {
   return state ? state->press_amount : 0;
 }
 
-void Input::SetMousePosition(int x, int y) { Os::SetMousePosition(x + window_->GetX(), y + window_->GetY()); }
+void Input::SetMousePosition(int x, int y) {
+  Os::SetMousePosition(x + window_->GetPictureX(), y + window_->GetPictureY());
+}
 
 void Input::SetMouseCursorVisible(bool visible) {
   cursor_visible_request_ = visible;
@@ -293,8 +295,8 @@ void Input::Step(bool reset, int dt, const std::vector<OsKeyEvent>& os_events) {
 
   int n = (int)os_events.size();
   ASSERT(n > 0);
-  client_x_ = window_->GetX();
-  client_y_ = window_->GetY();
+  client_x_ = window_->GetPictureX();
+  client_y_ = window_->GetPictureY();
   if (reset) {
     TakeRecordState(os_events[n - 1]);
     ReleaseAll();

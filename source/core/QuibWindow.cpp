@@ -27,7 +27,18 @@ void ChooseValidWindowSize(const QuibWindowSettings& settings, int* width, int* 
   *height = (int)(scale / s + 0.5f);
 }
 
+void FitAspectRatio(const QuibWindowSettings& settings, int* width, int* height) {
+  float w = (float)*width, h = (float)*height;
+  if (w / h < settings.min_aspect_ratio)
+    *height = std::min(*height, (int)(w / settings.min_aspect_ratio + 0.5f));
+  else if (h / w < settings.min_inverse_aspect_ratio)
+    *width = std::min(*width, (int)(h / settings.min_inverse_aspect_ratio + 0.5f));
+}
+
 namespace {
+
+// How long a new client size stands before it is answered with an allowed one.
+const int kSizeSettleMs = 200;
 
 // The icon's pixels as the Os layer takes them: 32 x 32 RGBA, top row first; empty for none.
 std::vector<unsigned char> IconPixels(const Image* icon) {
@@ -54,7 +65,14 @@ QuibWindow::QuibWindow()
       is_created_(false),
       width_(0),
       height_(0),
+      client_width_(0),
+      client_height_(0),
+      picture_x_(0),
+      picture_y_(0),
+      is_size_unsettled_(false),
+      unsettled_ms_(0),
       is_full_screen_(false),
+      is_desktop_full_screen_(false),
       title_("Quib Window"),
       icon_(0),
       vsync_(false),
@@ -105,6 +123,12 @@ bool QuibWindow::Create(int width, int height, bool is_full_screen, const QuibWi
     width_ = width;
     height_ = height;
   }
+  client_width_ = width_;
+  client_height_ = height_;
+  picture_x_ = picture_y_ = 0;
+  is_size_unsettled_ = true;
+  unsettled_ms_ = 0;
+  if (is_desktop_full_screen_ && !is_full_screen_) Os::SetDesktopFullScreen(os_data_, true);
   SetGlState();
   frame_fence_.GlInit();
   GlInitAllTextures();
@@ -160,6 +184,57 @@ void QuibWindow::SetIcon(const Image* icon) {
   icon_ = icon;
 }
 
+void QuibWindow::SetDesktopFullScreen(bool full_screen) {
+  is_desktop_full_screen_ = full_screen;
+  if (!os_data_ || is_full_screen_) return;
+  Os::SetDesktopFullScreen(os_data_, full_screen);
+  // The full-screen size may still be reported for a moment after leaving; it is no size to
+  // correct: the windowed size is on its way back.
+  is_size_unsettled_ = false;
+}
+
+void QuibWindow::SetScissor(int x1, int y1, int x2, int y2) const {
+  glScissor(picture_x_ + x1, GlPictureY() + height_ - 1 - y2, x2 - x1 + 1, y2 - y1 + 1);
+}
+
+void QuibWindow::TrackClientSize(int dt) {
+  int client_width, client_height;
+  Os::GetWindowSize(os_data_, &client_width, &client_height);
+  if (client_width != client_width_ || client_height != client_height_) {
+    client_width_ = client_width;
+    client_height_ = client_height;
+    int w = client_width, h = client_height;
+    FitAspectRatio(settings_, &w, &h);
+    width_ = w;
+    height_ = h;
+    picture_x_ = (client_width - w) / 2;
+    picture_y_ = (client_height - h) / 2;
+    glViewport(picture_x_, GlPictureY(), width_, height_);
+    root_->DirtyAllSizes();
+    is_size_unsettled_ = true;
+    unsettled_ms_ = 0;
+  }
+  // A drag of the border is left alone until the button comes up, and a maximised or full-screen
+  // window keeps the size it was given.
+  if (!is_size_unsettled_ || is_full_screen_) return;
+  // The size must also have stood for a moment with nobody holding it: a window manager may
+  // report a size a little before or after it marks the window maximised or not.
+  unsettled_ms_ += dt;
+  if (Os::IsSizeHeld(os_data_)) unsettled_ms_ = 0;
+  if (unsettled_ms_ < kSizeSettleMs) return;
+  is_size_unsettled_ = false;
+  int w = client_width, h = client_height;
+  ChooseValidWindowSize(settings_, &w, &h);
+  int usable_width, usable_height;
+  if (Os::GetUsableClientSize(os_data_, &usable_width, &usable_height) &&
+      (w > usable_width || h > usable_height)) {
+    w = std::min(w, usable_width);
+    h = std::min(h, usable_height);
+    FitAspectRatio(settings_, &w, &h);
+  }
+  if (w != client_width || h != client_height) Os::SetWindowSize(os_data_, w, h);
+}
+
 void QuibWindow::SetVSync(bool vsync) {
   if (vsync == vsync_) return;
   vsync_ = vsync;
@@ -177,17 +252,8 @@ int QuibWindow::Think(int dt) {
     vsync_applied_ = true;
   }
 
-  int os_width, os_height;
-  Os::GetWindowSize(os_data_, &os_width, &os_height);
-  if (os_width != width_ || os_height != height_) {
-    int w = os_width, h = os_height;
-    ChooseValidWindowSize(settings_, &w, &h);
-    width_ = w;
-    height_ = h;
-    if (w != os_width || h != os_height) Os::SetWindowSize(os_data_, w, h);
-    glViewport(0, 0, width_, height_);
-    root_->DirtyAllSizes();
-  }
+  if (Os::TakeFullScreenToggle(os_data_) && !is_full_screen_) SetDesktopFullScreen(!is_desktop_full_screen_);
+  TrackClientSize(dt);
 
   bool focus_changed;
   Recording::GetFocusState(os_data_, &is_in_focus_, &focus_changed);
@@ -210,6 +276,8 @@ int QuibWindow::Think(int dt) {
 
   // Key handling may have closed the window too.
   if (is_minimized_ || !is_created_) return 0;
+  // The bars around a picture smaller than the client area are cleared too: the clear is
+  // bounded by the scissor box, not by the viewport.
   glClear(GL_COLOR_BUFFER_BIT | (settings_.stencil_bits > 0 ? GL_STENCIL_BUFFER_BIT : 0));
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -432,5 +500,5 @@ void QuibWindow::KeepFrame() {
     delete last_frame_;
     last_frame_ = new Image(width_, height_, 24);
   }
-  ReadFrameBuffer(last_frame_);
+  ReadFrameBuffer(last_frame_, picture_x_, GlPictureY());
 }

@@ -34,6 +34,8 @@ struct QuibWindowSettings {
 
 // The size closest in area to the wanted one that keeps the settings' limits.
 void ChooseValidWindowSize(const QuibWindowSettings& settings, int* width, int* height);
+// The largest size inside width x height whose aspect ratio keeps the settings' limits.
+void FitAspectRatio(const QuibWindowSettings& settings, int* width, int* height);
 
 class QuibWindow {
  public:
@@ -45,8 +47,21 @@ class QuibWindow {
   bool Create(int width, int height, bool is_full_screen, const QuibWindowSettings& settings);
   void Destroy();
   bool IsCreated() const { return is_created_; }
+  // The size of the picture: the whole client area, unless the window has a shape the settings
+  // do not allow (maximised, full screen, a window manager that would not take the size asked
+  // for). Then the picture is the largest allowed one, centred, with black bars around it; every
+  // frame, the mouse included, lives in the picture's pixels.
   int GetWidth() const { return width_; }
   int GetHeight() const { return height_; }
+  // The picture's top-left corner on the desktop.
+  int GetPictureX() const { return x_ + picture_x_; }
+  int GetPictureY() const { return y_ + picture_y_; }
+  // Full screen at the desktop's resolution, over an open window or the next one created; the
+  // windowed size comes back afterwards. F11 switches it too.
+  void SetDesktopFullScreen(bool full_screen);
+  bool IsDesktopFullScreen() const { return is_desktop_full_screen_; }
+  // The OpenGL scissor box of a rectangle of picture pixels (corners inclusive).
+  void SetScissor(int x1, int y1, int x2, int y2) const;
   bool IsFullScreen() const { return is_full_screen_; }
   bool IsInFocus() const { return is_in_focus_; }
   bool IsMinimized() const { return is_minimized_; }
@@ -122,6 +137,11 @@ class QuibWindow {
 
  private:
   void SetGlState();
+  // Follows the client size the platform reports: places the picture in it, and asks for an
+  // allowed size where the window may take one.
+  void TrackClientSize(int dt);
+  // The picture's lower-left corner in OpenGL's window coordinates.
+  int GlPictureY() const { return client_height_ - picture_y_ - height_; }
   void KeepFrame();
   static void LinkFocusBefore(FocusFrame* frame, FocusFrame* base);
   // Leaves the frame a ring of its own.
@@ -137,7 +157,17 @@ class QuibWindow {
   OsWindowData* os_data_;
   bool is_created_;
   int width_, height_;
+  int client_width_, client_height_;
+  // The picture's corner inside the client area.
+  int picture_x_, picture_y_;
+  // Set when the client size changes, cleared once it has been answered with a request for an
+  // allowed size (or found allowed): a window manager that refuses the request sends no new size,
+  // so it is not asked again.
+  bool is_size_unsettled_;
+  // Milliseconds since the client size last changed.
+  int unsettled_ms_;
   bool is_full_screen_;
+  bool is_desktop_full_screen_;
   QuibWindowSettings settings_;
   std::string title_;
   const Image* icon_;

@@ -143,9 +143,7 @@ void ClippedFrame::Render() {
     glGetIntegerv(GL_SCISSOR_BOX, old_box);
   else
     glEnable(GL_SCISSOR_TEST);
-  // OpenGL counts rows from the bottom.
-  glScissor(GetClipX1(), WindowHeight(this) - GetClipY2() - 1, GetClipX2() - GetClipX1() + 1,
-            GetClipY2() - GetClipY1() + 1);
+  GetWindow()->SetScissor(GetClipX1(), GetClipY1(), GetClipX2(), GetClipY2());
   SingleParentFrame::Render();
   if (was_on)
     glScissor(old_box[0], old_box[1], old_box[2], old_box[3]);

@@ -350,7 +350,7 @@ void RenderTiledTexture(int x1, int y1, int x2, int y2, const Texture* texture, 
                 (float)(y2 - y1 + 1) / texture->GetHeight(), false, texture, color);
 }
 
-void ReadFrameBuffer(Image* image) {
+void ReadFrameBuffer(Image* image, int x, int y) {
   ASSERT(image->GetBpp() == 24);
   int width = image->GetWidth(), height = image->GetHeight();
   GLint alignment, row_length;
@@ -359,7 +359,7 @@ void ReadFrameBuffer(Image* image) {
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ROW_LENGTH, image->GetInternalWidth());
   glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, image->GetPixels());
+  glReadPixels(x, y, width, height, GL_RGB, GL_UNSIGNED_BYTE, image->GetPixels());
   glPixelStorei(GL_PACK_ALIGNMENT, alignment);
   glPixelStorei(GL_PACK_ROW_LENGTH, row_length);
   // OpenGL's rows go bottom to top.

@@ -147,8 +147,8 @@ void RenderTexture(int x1, int y1, int x2, int y2, const Texture* texture, const
 // The picture repeated at its own size from the top-left corner.
 void RenderTiledTexture(int x1, int y1, int x2, int y2, const Texture* texture, const Color& color);
 
-// Copies the bottom-left image-sized part of what has been drawn in the back buffer into a
-// 24-bit image, rows top to bottom.
-void ReadFrameBuffer(Image* image);
+// Copies the image-sized part of what has been drawn in the back buffer whose lower-left corner
+// is (x, y) in OpenGL's window coordinates into a 24-bit image, rows top to bottom.
+void ReadFrameBuffer(Image* image, int x = 0, int y = 0);
 
 #endif

@@ -64,10 +64,23 @@ void DestroyWindow(OsWindowData* data);
 void SetTitle(OsWindowData* data, const std::string& title);
 // Null clears the icon (leaves a fully transparent one).
 void SetIcon(OsWindowData* data, const unsigned char* icon);
-// Resizes the client area, keeping its top-left corner.
+// Asks for a client area of this size, keeping its top-left corner. The window manager may
+// refuse or change it: GetWindowSize tells what it became, once the platform reports it.
 void SetWindowSize(OsWindowData* data, int width, int height);
 // Values as last reported by the platform.
 void GetWindowSize(OsWindowData* data, int* width, int* height);
+// The largest client area the window can have on its display: the display's usable area (without
+// panels and docks) less the window's frame. False where there is no display to bound it (off
+// screen).
+bool GetUsableClientSize(OsWindowData* data, int* width, int* height);
+// Whether the window's size is the window manager's or the user's to decide at the moment:
+// maximised, full screen, or a mouse button held (the user may be dragging its border).
+bool IsSizeHeld(OsWindowData* data);
+// Full screen at the desktop's own resolution, or back to the windowed size it had.
+void SetDesktopFullScreen(OsWindowData* data, bool full_screen);
+// Whether the player asked (F11) to switch between full screen and windowed since the last
+// call; reading clears it. The key itself never becomes an input record.
+bool TakeFullScreenToggle(OsWindowData* data);
 void GetWindowPosition(OsWindowData* data, int* x, int* y);
 bool IsMinimized(OsWindowData* data);
 // Whether the window is the active one, and whether that changed (or the user resized the

@@ -50,6 +50,7 @@ struct OsWindowData {
   bool is_minimized = false;
   // Set when the user asks the platform to close the window; the window reads it and closes.
   bool close_requested = false;
+  bool full_screen_toggle = false;
 };
 
 struct OsMutex {
@@ -246,6 +247,11 @@ void HandleInputEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       OsWindowData* data = FindWindow(event.key.windowID);
+      // F11 belongs to the window (full screen or not), not to the game.
+      if (data && event.key.keysym.scancode == SDL_SCANCODE_F11) {
+        if (event.type == SDL_KEYDOWN && !event.key.repeat) data->full_screen_toggle = true;
+        return;
+      }
       Key key = KeyFromScancode(event.key.keysym.scancode);
       // The platform's own auto-repeat is not a key change; repeats are made from key states.
       if (!data || key == kUnknownKey || event.key.repeat) return;
@@ -508,8 +514,7 @@ OsWindowData* Os::CreateWindow(const std::string& title, int x, int y, int width
   gWindows[data->id] = data;
   if (icon) SetIcon(data, icon);
   SDL_GetWindowPosition(data->window, &data->x, &data->y);
-  data->width = width;
-  data->height = height;
+  SDL_GetWindowSize(data->window, &data->width, &data->height);
   if (full_screen) {
     // Anything but the exact mode asked for is a failure, as a refused mode change would be.
     SDL_DisplayMode mode;
@@ -554,15 +559,41 @@ void Os::SetIcon(OsWindowData* data, const unsigned char* icon) {
   SDL_FreeSurface(surface);
 }
 
-void Os::SetWindowSize(OsWindowData* data, int width, int height) {
-  SDL_SetWindowSize(data->window, width, height);
-  data->width = width;
-  data->height = height;
-}
+void Os::SetWindowSize(OsWindowData* data, int width, int height) { SDL_SetWindowSize(data->window, width, height); }
 
 void Os::GetWindowSize(OsWindowData* data, int* width, int* height) {
   *width = data->width;
   *height = data->height;
+}
+
+bool Os::GetUsableClientSize(OsWindowData* data, int* width, int* height) {
+  // An off-screen window is a buffer of any size asked for.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || strcmp(driver, "offscreen") == 0) return false;
+  int display = SDL_GetWindowDisplayIndex(data->window);
+  SDL_Rect usable;
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) return false;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  // Without a window manager (or before it has framed the window) there is no frame.
+  if (SDL_GetWindowBordersSize(data->window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+  *width = usable.w - left - right;
+  *height = usable.h - top - bottom;
+  return true;
+}
+
+bool Os::IsSizeHeld(OsWindowData* data) {
+  if (SDL_GetWindowFlags(data->window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN)) return true;
+  return SDL_GetGlobalMouseState(0, 0) != 0;
+}
+
+void Os::SetDesktopFullScreen(OsWindowData* data, bool full_screen) {
+  SDL_SetWindowFullscreen(data->window, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool Os::TakeFullScreenToggle(OsWindowData* data) {
+  bool toggle = data->full_screen_toggle;
+  data->full_screen_toggle = false;
+  return toggle;
 }
 
 void Os::GetWindowPosition(OsWindowData* data, int* x, int* y) {

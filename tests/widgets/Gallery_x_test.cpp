@@ -1,6 +1,7 @@
 // The gallery program end to end: its dialogs and widgets driven with real X input (xdotool on
 // an Xvfb of the test's own), the lines it logs, and its pictures read back at a few places.
 // Positions are those of the gallery's fixed 560 x 750 layout with the fallback font.
+// Maximised under a window manager, a click still lands on the button it shows.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -108,6 +111,30 @@ class GalleryX : public ::testing::Test {
 
   XServer server_;
 };
+
+// Where the gallery's panel (everything it draws that is not black) lies in its window.
+struct Panel {
+  int x = 0, y = 0, width = 0, height = 0, window_width = 0;
+};
+
+Panel FindPanel(const std::string& id, const std::string& path) {
+  Panel p;
+  int height = 0;
+  std::string size = Shell("xwininfo -id " + id + " | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}'");
+  sscanf(size.c_str(), "%d %d", &p.window_width, &height);
+  Shell("import -window " + id + " -depth 8 rgb:" + path);
+  std::ifstream in(path, std::ios::binary);
+  std::string rgb((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (p.window_width <= 0 || rgb.size() != (size_t)p.window_width * height * 3) return p;
+  int x0 = p.window_width, y0 = height, x1 = -1, y1 = -1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < p.window_width; ++x) {
+      const char* c = &rgb[((size_t)y * p.window_width + x) * 3];
+      if (c[0] || c[1] || c[2]) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+  if (x1 >= 0) p = {x0, y0, x1 - x0 + 1, y1 - y0 + 1, p.window_width};
+  return p;
+}
 
 }  // namespace
 
@@ -240,4 +267,36 @@ TEST(GalleryPictures, PaletteColoursWhereTheWidgetsAre) {
       }
     EXPECT_GT(found, 0);
   }
+}
+
+// Maximised, the window is far wider than the picture, which sits in the middle between black
+// bars: a click where the Okay button shows still lands on it. The button lies at the same
+// place of the panel as in the 560 x 750 picture, where the panel spans (24, 35) to (536, 715)
+// and the button's middle is at (67, 126).
+TEST_F(GalleryX, ClickLandsOnTheButtonInAMaximisedWindow) {
+  ASSERT_TRUE(server_.StartWindowManager()) << "cannot start openbox";
+  GalleryRun run({}, "x11");
+  std::string id = FocusWindow();
+  ASSERT_FALSE(id.empty());
+  Shell("wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz");
+  char path[] = "/tmp/gallery-shot-XXXXXX";
+  close(mkstemp(path));
+  // Waits for the maximised picture to stand still: the same panel in two looks in a row.
+  Panel panel, last;
+  for (int i = 0; i < 300; ++i) {
+    last = panel;
+    panel = FindPanel(id, path);
+    if (panel.window_width > 1000 && panel.height > 750 && panel.x == last.x && panel.y == last.y &&
+        panel.width == last.width && panel.height == last.height)
+      break;
+    usleep(200000);
+  }
+  unlink(path);
+  ASSERT_GT(panel.window_width, 1000) << "not maximised";
+  ASSERT_GT(panel.height, 750) << "the picture did not grow with the window";
+  int x = panel.x + panel.width * (67 - 24) / 512, y = panel.y + panel.height * (126 - 35) / 680;
+  Click(id, x, y);
+  EXPECT_TRUE(run.WaitForLine("clicked Okay")) << "clicked at " << x << ", " << y << " in a panel of " << panel.width
+                                               << " x " << panel.height << " at " << panel.x << ", " << panel.y
+                                               << "\n" << run.Output();
 }
