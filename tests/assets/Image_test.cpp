@@ -14,6 +14,7 @@
 #include "base/Base.h"
 #include "GameRun.h"
 #include "ImageFixtures.h"
+#include "Sanitizers.h"
 
 namespace {
 
@@ -525,6 +526,7 @@ TEST(TarnwickImage, PicturesTooLargeForMemoryAreNotDecodable) {
             output);
   EXPECT_EQ(0, run(tool + " " + dir + "/large.png 2>&1", &output));
   EXPECT_EQ(dir + "/large.png: PNG 8192x8192 32 bpp\n", output);
+  SKIP_UNDER_ADDRESS_SANITIZER("an address-space limit");
   EXPECT_EQ(1, run("ulimit -v 200000; " + tool + " " + dir + "/large.png " + dir + "/small.png 2>&1", &output));
   EXPECT_EQ(dir + "/large.png: PNG not decodable\n" + dir + "/small.png: PNG 5x3 32 bpp\n", output);
 }
@@ -533,6 +535,7 @@ TEST(TarnwickImage, PicturesTooLargeForMemoryAreNotDecodable) {
 // leaks nothing: the tool runs under memcheck, which fails it for any definitely lost block
 // (libpng's own message goes to standard error).
 TEST(TarnwickImage, FailingWriteIsReportedWithoutLeaks) {
+  SKIP_UNDER_ADDRESS_SANITIZER("memcheck");
   std::string dir = MakeScratchDirectory();
   std::string noise(64 * 64 * 3, 0);
   unsigned state = 7;
