@@ -170,6 +170,45 @@ TEST(DevMode, SavedScriptReloadsTheGameInTheSameProcess) {
   EXPECT_EQ(others, 0) << r.dir;
 }
 
+// Which changes reload: every .lua file under the game directory, by its time and its size; not
+// other files, hidden ones, or those too deep down. After a change that does not reload, the game
+// waits until the runtime has looked twice, then changes main.lua, so the first reload names the
+// file that caused it.
+TEST(DevMode, ScriptChangesThatReload) {
+  struct Case {
+    const char* change;  // a shell command
+    const char* reload;  // what the first reload names
+  } cases[] = {
+      {"echo 'x = 1' >> main.lua", "main.lua changed"},
+      {"touch -d 2001-01-01 lib/old.lua", "lib/old.lua changed"},
+      {"echo 'y = 2' > lib/new.lua", "lib/new.lua added"},
+      {"rm lib/old.lua", "lib/old.lua removed"},
+      {"touch notes.txt data/wrap.luac", "main.lua changed"},
+      {"mkdir .hidden && echo > .hidden/x.lua && echo > lib/.x.lua", "main.lua changed"},
+      {"mkdir -p 1/2/3/4/5/6/7/8/9 && echo > 1/2/3/4/5/6/7/8/9/deep.lua", "main.lua changed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    GameResult r = RunGame(
+        {{"data/wrap.lua", kWrapScript},
+         {"lib/old.lua", "old = true\n"},
+         {"main.lua", std::string("if io.open('changed') then print('reloaded'); TriggerExit() end\n"
+                                  "n, since = 0, 0\n"
+                                  "function loop(ms)\n"
+                                  "  n, since = n + 1, since + ms\n"
+                                  "  if n == 3 then io.open('changed', 'w'):close(); os.execute([[") +
+                          c.change + "]]); since = 0 end\n"
+                                     "  if n > 3 and since >= 1200 then since = -1e9; os.execute('echo >> main.lua') end\n"
+                                     "end\n"}},
+        {"--dev"});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    int reload = r.Find("Reloading: ");
+    ASSERT_GE(reload, 0) << r.out;
+    EXPECT_EQ(r.Messages()[reload], std::string("Reloading: ") + c.reload) << r.out;
+    EXPECT_GE(r.Find("reloaded", reload), 0) << r.out;
+  }
+}
+
 // A key id of more than one character that is none of the named keys means its first character;
 // development mode says so, once per id.
 TEST(DevMode, LongKeyIdIsNamedOnceInDevModeOnly) {
