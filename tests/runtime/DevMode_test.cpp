@@ -14,6 +14,7 @@
 #include "assets/Image.h"
 #include "assets/InputStream.h"
 #include "GameRun.h"
+#include "SoundFixtures.h"
 #include "XServer.h"
 
 namespace {
@@ -116,17 +117,19 @@ TEST(DevMode, ScriptErrorShowsTheErrorScreenInsteadOfTheCrash) {
   }
 }
 
+namespace {
+
 // The game's first version makes every kind of scene object, some that its interpreter never
-// finalises among them, and saves the second version, whose main script fails; a helper saves the
-// third once the error screen shows. The pictures changed meanwhile are read again.
-TEST(DevMode, SavedScriptReloadsTheGameInTheSameProcess) {
-  std::string red = SolidPng("red"), blue = SolidPng("blue");
-  ASSERT_FALSE(red.empty());
-  ASSERT_FALSE(blue.empty());
-  std::map<std::string, std::string> files = {
+// finalises among them, and plays a sound; then it changes the picture and the sound and saves
+// the second version, whose main script fails; a helper saves the third once the error screen
+// shows, which shows the picture and plays the sound of the same names, and ends the game.
+std::map<std::string, std::string> ReloadingGame() {
+  return {
       {"data/wrap.lua", kWrapScript},
-      {"data/picture.png", red},
-      {"blue.png", blue},
+      {"data/picture.png", SolidPng("red")},
+      {"blue.png", SolidPng("blue")},
+      {"data/beep.wav", MakeWav(Tone(440, 300, 0.25f))},
+      {"high.wav", MakeWav(Tone(1000, 300, 0.25f))},
       {"main.lua",
        std::string("NAME = 'first'\n") + kPrintPid +
            "field = Sprite_Make('picture'); field:Move(0, 0, 750, 1000)\n"
@@ -134,19 +137,26 @@ TEST(DevMode, SavedScriptReloadsTheGameInTheSameProcess) {
            "kept[1]:Move(375, 500, 200); kept[3]:SetOpacity(0.5)\n"
            "local loose = Circle_Make(); loose:Move(375, 500, 300); debug.setmetatable(loose, nil)\n"
            "local twice = Text_Make('first'); twice:__init('second')\n"
+           "PlaySound('beep')\n"
            "n = 0\n"
            "function loop()\n"
            "  n = n + 1\n"
-           "  if n == 5 then os.execute('cp blue.png data/picture.png; sh helper.sh & cp second.lua main.lua') end\n"
+           "  if n == 5 then\n"
+           "    os.execute('cp blue.png data/picture.png; cp high.wav data/beep.wav; sh helper.sh & cp second.lua main.lua')\n"
+           "  end\n"
            "end\n"},
       {"second.lua", std::string("NAME = 'second'\n") + kPrintPid + "io.open('failed', 'w'):close()\nerror('second fails')\n"},
       {"helper.sh", "while [ ! -e failed ]; do sleep 0.05; done\ncp third.lua main.lua\n"},
       {"third.lua",
        std::string("NAME = 'third'\n") + kPrintPid +
            "field = Sprite_Make('picture'); field:Move(0, 0, 750, 1000)\n"
-           "n = 0\nfunction loop() n = n + 1; if n == 5 then TriggerExit() end end\n"},
+           "PlaySound('beep')\n"
+           "since = 0\nfunction loop(ms) since = since + ms; if since >= 600 then TriggerExit() end end\n"},
   };
-  GameResult r = RunGame(files, {"--dev", "--screenshot=shot.png"});
+}
+
+// The log of a run of ReloadingGame: the three versions in the same process, no crash.
+void ExpectThreeVersionsInOneProcess(const GameResult& r) {
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   int first = r.Find("first in ");
   ASSERT_GE(first, 0) << r.out;
@@ -154,6 +164,14 @@ TEST(DevMode, SavedScriptReloadsTheGameInTheSameProcess) {
   ExpectInOrder(r, {"first in " + pid, "Reloading: main.lua changed", "second in " + pid, "main.lua:4: second fails",
                     "Reloading: main.lua changed", "third in " + pid, "exiting"});
   for (const char* line : kCrashLines) EXPECT_EQ(r.Find(line), -1) << line << " in:\n" << r.out;
+}
+
+}  // namespace
+
+TEST(DevMode, SavedScriptReloadsTheGameInTheSameProcess) {
+  GameResult r = RunGame(ReloadingGame(), {"--dev", "--screenshot=shot.png"},
+                         {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "audio.raw"}});
+  ExpectThreeVersionsInOneProcess(r);
   for (const char* bad : {"malloc", "corrupted", "free()", "double free", "terminate called"})
     EXPECT_EQ((r.out + r.err).find(bad), std::string::npos) << bad << " in:\n" << r.out << r.err;
   // Blue from edge to edge: the picture was read again, and nothing of the first game is left
@@ -168,6 +186,25 @@ TEST(DevMode, SavedScriptReloadsTheGameInTheSameProcess) {
       others += p[0] != 0 || p[1] != 0 || p[2] != 255;
     }
   EXPECT_EQ(others, 0) << r.dir;
+  // The sound was read again too: the last tone played is the new file's.
+  std::vector<float> out = ReadStereo16(ReadFile(r.dir + "/audio.raw"));
+  std::vector<Burst> bursts = FindBursts(out);
+  ASSERT_GE(bursts.size(), 2u);
+  EXPECT_GT(ToneLevel(out, bursts.front(), 440), 0.15f);
+  EXPECT_GT(ToneLevel(out, bursts.back(), 1000), 0.15f);
+  EXPECT_LT(ToneLevel(out, bursts.back(), 440), 0.05f);
+}
+
+// The same under memcheck: the interpreters closed on the way, the objects they never
+// finalised, and the pictures and sounds read again leave no invalid access and no leak.
+TEST(DevMode, ReloadsLeaveNothingBehindUnderMemcheck) {
+  GameResult r = RunGame(ReloadingGame(),
+                         {"--leak-check=full", "--errors-for-leak-kinds=definite,indirect", "--error-exitcode=99",
+                          "--num-callers=40", "--gen-suppressions=all",
+                          "--suppressions=" TARNWICK_VALGRIND_SUPPRESSIONS, GameExecutable(), "--dev"},
+                         {}, 1700, "/usr/bin/valgrind");
+  ExpectThreeVersionsInOneProcess(r);
+  EXPECT_NE(r.err.find("ERROR SUMMARY: 0 errors"), std::string::npos) << r.err;
 }
 
 // Which changes reload: every .lua file under the game directory, by its time and its size; not
