@@ -57,9 +57,10 @@ std::map<std::string, Os::FileStamp> ScriptWatch::Scan() {
     for (const std::string& name : system()->ListSubdirectories(folder)) {
       if (name == "..") continue;
       if (folders.size() == kMaxFolders) {
-        if (!warned_of_size_) LOG("Watching scripts in the first %d folders of the game directory only", (int)kMaxFolders);
+        if (!warned_of_size_)
+          LOG("Watching scripts in the first %d folders of the game directory only", (int)kMaxFolders);
         warned_of_size_ = true;
-        return files;
+        break;
       }
       folders.push_back({folder + name + "/", depth + 1});
     }

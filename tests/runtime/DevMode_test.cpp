@@ -60,7 +60,7 @@ Look LookAtShot(const GameResult& r) {
   return LookAt(rgb.data(), 560 * 750, 3);
 }
 
-const char* const kCrashLines[] = {"Error at", "wut wut", "Wrote debug dump to", "seriouslycrash", "911"};
+const char* const kCrashLines[] = {"Error at", "wut wut", "Wrote debug dump to", "seriouslycrash"};
 
 // Prints the process id, so that a reloaded game can tell it still runs in the same process.
 const char kPrintPid[] = "print(NAME .. ' in ' .. io.open('/proc/self/stat'):read('*n'))\n";
@@ -208,13 +208,14 @@ TEST(DevMode, ReloadsLeaveNothingBehindUnderMemcheck) {
 }
 
 // Which changes reload: every .lua file under the game directory, by its time and its size; not
-// other files, hidden ones, or those too deep down. After a change that does not reload, the game
+// other files, hidden ones, or those too deep down or too far into a crowd of folders. After a change that does not reload, the game
 // waits until the runtime has looked twice, then changes main.lua, so the first reload names the
 // file that caused it.
 TEST(DevMode, ScriptChangesThatReload) {
   struct Case {
     const char* change;  // a shell command
     const char* reload;  // what the first reload names
+    const char* logged = "";  // a message before it, if any
   } cases[] = {
       {"echo 'x = 1' >> main.lua", "main.lua changed"},
       {"touch -d 2001-01-01 lib/old.lua", "lib/old.lua changed"},
@@ -223,6 +224,9 @@ TEST(DevMode, ScriptChangesThatReload) {
       {"touch notes.txt data/wrap.luac", "main.lua changed"},
       {"mkdir .hidden && echo > .hidden/x.lua && echo > lib/.x.lua", "main.lua changed"},
       {"mkdir -p 1/2/3/4/5/6/7/8/9 && echo > 1/2/3/4/5/6/7/8/9/deep.lua", "main.lua changed"},
+      // Past the first 1000 folders (the game directory, data, lib, many and 996 in many).
+      {"mkdir many && cd many && seq 1001 | xargs mkdir && echo > 999/x.lua", "main.lua changed",
+       "Watching scripts in the first 1000 folders of the game directory only"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);
@@ -242,6 +246,10 @@ TEST(DevMode, ScriptChangesThatReload) {
     int reload = r.Find("Reloading: ");
     ASSERT_GE(reload, 0) << r.out;
     EXPECT_EQ(r.Messages()[reload], std::string("Reloading: ") + c.reload) << r.out;
+    if (*c.logged) {
+      int logged = r.Find(c.logged);
+      EXPECT_TRUE(logged >= 0 && logged < reload) << c.logged << " not before the reload in:\n" << r.out;
+    }
     EXPECT_GE(r.Find("reloaded", reload), 0) << r.out;
   }
 }
