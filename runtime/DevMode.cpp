@@ -58,8 +58,6 @@ void HideErrorScreen() {
   gErrorScreen = 0;
 }
 
-bool IsErrorScreenShown() { return gErrorScreen != 0; }
-
 void DevPass(int frame_ms) {
   if (WasPressed(kKeyF1 + 2)) {
     if (gOverlay) {

@@ -10,7 +10,6 @@
 void ShowErrorScreen(const std::string& error);
 // Takes the error screen away, if it shows.
 void HideErrorScreen();
-bool IsErrorScreenShown();
 
 // Every pass of the main loop: F3 switches the overlay, which shows the frame rate and this
 // pass's `frame_ms`; Escape on the error screen ends the game.

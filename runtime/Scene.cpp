@@ -123,7 +123,7 @@ void Sprite::Render() {
 }
 
 void ClearScene() {
-  // Their memory was the interpreter's userdata's to free; the objects themselves are still whole.
+  // luabind made them with new and deletes them only in their finalisers, which did not run.
   while (gScene->GetNumChildren() > 0) delete gScene->RemoveChildNoDelete(gScene->BeginChildren());
 }
 
