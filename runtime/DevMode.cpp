@@ -19,6 +19,9 @@ const Color kOverlayColor(1.0f, 0.9f, 0.3f);
 
 QuibFrame* gErrorScreen = 0;
 ListId gErrorScreenId = 0;
+// Shown in this pass: an Escape of this pass was meant for the game, whose handling of it may
+// even be what failed.
+bool gErrorScreenIsNew = false;
 TextFrame* gOverlay = 0;
 ListId gOverlayId = 0;
 
@@ -50,6 +53,7 @@ void ShowErrorScreen(const std::string& error) {
   auto* lines = new FancyTextFrame(text, true, 0.0f, TextStyle(kErrorColor, 0.022f));
   gErrorScreen = new ScalingPaddedFrame(lines, 0.03f);
   gErrorScreenId = window()->AddFrame(gErrorScreen, 0, 0, 0, 0, kErrorScreenDepth);
+  gErrorScreenIsNew = true;
 }
 
 void HideErrorScreen() {
@@ -69,5 +73,6 @@ void DevPass(int frame_ms) {
     }
   }
   if (gOverlay) gOverlay->SetText(Format("%.1f fps  %d ms", system()->GetFps(), frame_ms));
-  if (gErrorScreen && WasPressed(kKeyEscape)) window()->Destroy();
+  if (gErrorScreen && !gErrorScreenIsNew && WasPressed(kKeyEscape)) window()->Destroy();
+  gErrorScreenIsNew = false;
 }

@@ -286,12 +286,14 @@ TEST(DevMode, LongKeyIdIsNamedOnceInDevModeOnly) {
 
 namespace {
 
-// The window's content as the X server holds it.
+// The window's content as the X server holds it. A window that goes away meanwhile (a game that
+// quits too early) can leave import waiting for it for good.
 Look Screenshot(const std::string& id, const std::string& path) {
   int width = 0, height = 0;
-  std::string size = Shell("xwininfo -id " + id + " | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}'");
+  std::string size =
+      Shell("timeout 10 xwininfo -id " + id + " | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}'");
   sscanf(size.c_str(), "%d %d", &width, &height);
-  Shell("import -window " + id + " -depth 8 rgb:" + path);
+  Shell("timeout 10 import -window " + id + " -depth 8 rgb:" + path);
   std::string rgb = ReadFile(path);
   if (width <= 0 || rgb.size() != (size_t)width * height * 3) return Look();
   return LookAt(reinterpret_cast<const unsigned char*>(rgb.data()), width * height, 3);
@@ -308,19 +310,21 @@ Look WaitFor(const std::string& id, const std::string& path, Wanted wanted) {
 }  // namespace
 
 // A game author's session: the game runs, F3 shows the overlay and hides it again, a saved error
-// brings up the error screen with the game still running, a saved fix brings the game back, and
-// Escape on the next error screen quits.
+// brings up the error screen with the game still running, a saved fix brings the game back; then
+// a version whose own Escape handler fails (its picture darkened, to tell it apart): that Escape
+// brings up the error screen, and only the next one quits.
 TEST(DevMode, AuthorsSessionWithRealKeys) {
   XServer server;
   ASSERT_TRUE(server.Start()) << "cannot start Xvfb";
   std::string red = SolidPng("red");
   ASSERT_FALSE(red.empty());
-  auto version = [](const char* name, const char* loop) {
-    return std::string("NAME = '") + name + "'\n" + kPrintPid + kRedField + "function loop() " + loop + " end\n";
+  auto version = [](const char* name, const char* loop, const char* extra = "") {
+    return std::string("NAME = '") + name + "'\n" + kPrintPid + kRedField + extra + "function loop() " + loop +
+           " end\n";
   };
   std::string id, pid, dir, shots = MakeScratchDirectory() + "/screen.rgb";
-  Look game, overlay, without_overlay, error, fixed, second_error;
-  bool alive_on_error_screen = false;
+  Look game, overlay, without_overlay, error, fixed, darkened, second_error;
+  bool alive_on_error_screen = false, alive_after_games_escape = false;
   std::thread driver([&]() {
     id = Shell("timeout 30 xdotool search --sync --name '^Tarnwick$' | head -1");
     if (id.empty()) return;
@@ -337,8 +341,12 @@ TEST(DevMode, AuthorsSessionWithRealKeys) {
     alive_on_error_screen = Shell("kill -0 " + pid + " && echo alive") == "alive";
     WriteFile(dir + "/main.lua", version("fixed", ""));
     fixed = WaitFor(id, shots, [](const Look& l) { return l.IsGame(); });
-    WriteFile(dir + "/main.lua", version("broken again", "error('another mistake')"));
+    WriteFile(dir + "/main.lua", version("escape fails", "if WasKeyPressed_Frame('\\27') then error('escape failed') end",
+                                         "Fader_Make():SetOpacity(0.5)\n"));
+    darkened = WaitFor(id, shots, [](const Look& l) { return l.red == 0 && l.black == 0; });
+    Shell("xdotool key Escape");
     second_error = WaitFor(id, shots, [](const Look& l) { return l.IsErrorScreen(); });
+    alive_after_games_escape = Shell("kill -0 " + pid + " && echo alive") == "alive";
     Shell("xdotool key Escape");
   });
   GameResult r = RunGame({{"data/wrap.lua", kWrapScript}, {"data/red.png", red}, {"main.lua", version("first", "")}},
@@ -354,9 +362,11 @@ TEST(DevMode, AuthorsSessionWithRealKeys) {
   EXPECT_TRUE(error.IsErrorScreen());
   EXPECT_TRUE(alive_on_error_screen);
   EXPECT_TRUE(fixed.IsGame());
+  EXPECT_TRUE(darkened.red == 0 && darkened.black == 0);
   EXPECT_TRUE(second_error.IsErrorScreen());
+  EXPECT_TRUE(alive_after_games_escape);
   ExpectInOrder(r, {"first in " + pid, "Reloading: main.lua changed", "broken in " + pid, "saved a mistake",
                     "Reloading: main.lua changed", "fixed in " + pid, "Reloading: main.lua changed",
-                    "broken again in " + pid, "another mistake", "exiting"});
+                    "escape fails in " + pid, "escape failed", "exiting"});
   for (const char* line : kCrashLines) EXPECT_EQ(r.Find(line), -1) << line << " in:\n" << r.out;
 }
