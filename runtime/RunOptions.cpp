@@ -1,5 +1,5 @@
 // The game directory, information flags, frame limit, screenshot, fixed time step, vertical
-// sync, full screen, recording and replay.
+// sync, full screen, recording and replay, development mode.
 #include "RunOptions.h"
 
 #include <unistd.h>
@@ -35,6 +35,7 @@ std::string gRecordFile;
 std::string gReplayFile;
 bool gVSync = true;
 bool gFullScreen = false;
+bool gDev = false;
 int gPasses = 0;
 
 [[noreturn]] void FailRun(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -83,6 +84,9 @@ RunFlag gFlags[] = {
     {"vsync", &gVSync,
      "Wait for the display's refresh at every frame and pace frames to it (off: as fast as they come)"},
     {"fullscreen", &gFullScreen, "Start in full screen at the desktop's resolution (F11 switches at any time)"},
+    {"dev", &gDev,
+     "Development mode: a script error shows on the window instead of ending the game, a saved .lua file "
+     "reloads the game, F3 shows the frame rate"},
 };
 
 struct RunOptionFlags {
@@ -109,6 +113,8 @@ void PrintHelp() {
 }
 
 }  // namespace
+
+bool IsDevMode() { return gDev; }
 
 void AnswerInformationFlags() {
   if (gHelp) {

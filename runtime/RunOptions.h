@@ -1,6 +1,7 @@
 // The command line beyond the support library's flags: the game directory, --help and
 // --version, and what makes a run testable or measurable: a frame limit, a screenshot of the
-// last frame, a fixed time step, vertical sync, full screen, and recording and replaying runs.
+// last frame, a fixed time step, vertical sync, full screen, recording and replaying runs, and
+// the game author's development mode.
 #ifndef TARNWICK_RUNOPTIONS_H
 #define TARNWICK_RUNOPTIONS_H
 
@@ -22,5 +23,7 @@ void CheckReplay();
 void EndPass();
 // After the main loop: writes the screenshot and ends the recording.
 void FinishRun();
+// Whether --dev is set: script errors are shown instead of fatal, saved scripts reload the game.
+bool IsDevMode();
 
 #endif

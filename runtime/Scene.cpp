@@ -11,6 +11,7 @@
 #include "debug.h"
 #include "gfx/OpenGl.h"
 #include "gfx/SpriteRun.h"
+#include "platform/Os.h"
 
 TableauFrame* gScene = 0;
 std::map<std::string, Texture*> gTextures;
@@ -19,6 +20,8 @@ namespace {
 
 // Every sprite of the scene draws in its runs; every other object ends the run first.
 SpriteRun gSpriteRun;
+// The cached textures' files as they were when read.
+std::map<std::string, Os::FileStamp> gTextureStamps;
 
 }  // namespace
 
@@ -88,7 +91,9 @@ namespace {
 Texture* CachedTexture(const std::string& name) {
   auto found = gTextures.find(name);
   if (found != gTextures.end()) return found->second;
-  InputStream stream("data/" + name + ".png");
+  std::string path = "data/" + name + ".png";
+  gTextureStamps[name] = Os::GetFileStamp(path);
+  InputStream stream(path);
   // Every draw sets the filters it needs.
   Texture* tex = Texture::Load(stream, GL_NEAREST, SpriteRun::kMinifyingFilter);
   gTextures[name] = tex;
@@ -115,6 +120,23 @@ void Sprite::Render() {
   // The quad spans both corners whichever comes first, their pixels included; only u follows
   // their order.
   gSpriteRun.Draw(texture_, x1, y1, x2, y2, mirrored ? u : 0, 0, mirrored ? 0 : u, v);
+}
+
+void ClearScene() {
+  // luabind made them with new and deletes them only in their finalisers, which did not run.
+  while (gScene->GetNumChildren() > 0) delete gScene->RemoveChildNoDelete(gScene->BeginChildren());
+}
+
+void ForgetChangedTextures() {
+  for (auto entry = gTextures.begin(); entry != gTextures.end();) {
+    if (Os::GetFileStamp("data/" + entry->first + ".png") == gTextureStamps[entry->first]) {
+      ++entry;
+      continue;
+    }
+    delete entry->second;
+    gTextureStamps.erase(entry->first);
+    entry = gTextures.erase(entry);
+  }
 }
 
 void ReleaseCachedTextures() {

@@ -16,7 +16,8 @@ class Texture;
 
 // The scene root; owned by the window's frame tree, null once that tree has destroyed it.
 extern TableauFrame* gScene;
-// Image name -> the texture loaded for it; owning, emptied of its textures only at shutdown.
+// Image name -> the texture loaded for it; owning, emptied of its textures at shutdown, and of
+// the ones whose files changed when the game reloads.
 extern std::map<std::string, Texture*> gTextures;
 
 // The scene root's kind: a tableau that also ends the sprites' drawing run after its children.
@@ -104,6 +105,12 @@ class Sprite : public Destroyable<QuibFrame> {
   Texture* texture_;
 };
 
+// After the interpreter is closed: deletes the scene objects it never finalised (a script took
+// their metatable away, or their finaliser failed), which nothing holds any more.
+void ClearScene();
+// With no sprite left: deletes the cached textures whose files changed since they were read, so
+// that the next sprite of that name reads its file again.
+void ForgetChangedTextures();
 // After the interpreter is closed: deletes every cached texture (the entries stay).
 void ReleaseCachedTextures();
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "lauxlib.h"
 #include "lua.h"
 #include "lualib.h"
+#include "platform/Os.h"
+#include "RunOptions.h"
 #include "Scene.h"
 #include "ScriptErrors.h"
 
@@ -48,17 +51,24 @@ int Print(lua_State* L) {
 
 void TriggerExit() { window()->Destroy(); }
 
-// Sound name -> sample, filled on the first PlaySound of a name and kept until exit, so each
-// file is read at most once.
+// Sound name -> sample, filled on the first PlaySound of a name and kept until exit (or until
+// its file changes and the game reloads), so each file is read at most once.
 std::map<std::string, SoundSample*> sounds;
+// Sound name -> the file its sample came from, as it was when read.
+std::map<std::string, std::pair<std::string, Os::FileStamp>> gSoundFiles;
 // Sounds started by PlaySound, reaped once finished.
 std::vector<SoundSource> gPlaying;
 
 SoundSample* LoadSound(const std::string& sname) {
-  InputStream ogg("data/" + sname + ".ogg");
-  if (SoundSample* sample = SoundSample::Load(ogg, 1.0f)) return sample;
-  InputStream wav("data/" + sname + ".wav");
-  if (SoundSample* sample = SoundSample::Load(wav, 1.0f)) return sample;
+  for (const char* extension : {".ogg", ".wav"}) {
+    std::string path = "data/" + sname + extension;
+    Os::FileStamp stamp = Os::GetFileStamp(path);
+    InputStream stream(path);
+    if (SoundSample* sample = SoundSample::Load(stream, 1.0f)) {
+      gSoundFiles[sname] = {path, stamp};
+      return sample;
+    }
+  }
   CHECK(0, "%s", sname.c_str());
 }
 
@@ -235,8 +245,27 @@ Key KeyFromId(const std::string& id) {
   if (id == "enter") return KeyboardKey(kKeyEnter);
   CHECK(id.size() > 0);
   // Printable keys are indexed by their character, letters by the lower-case one, so a name
-  // is its first character: "z" and "zebra" are the same key, and "Enter" names none.
+  // is its first character: "z" and "zebra" are the same key, and "Enter" names none. A game
+  // author who wrote "space" meant another key, so development mode says so, once per name.
+  static std::set<std::string> warned;
+  if (id.size() > 1 && IsDevMode() && warned.insert(id).second)
+    LOG("Key id \"%s\" is no key name: it means the key of its first character, \"%c\"", id.c_str(), id[0]);
   return KeyboardKey((signed char)id[0]);
+}
+
+void ForgetSounds() {
+  for (SoundSource& playing : gPlaying) playing.Stop();
+  gPlaying.clear();
+  for (auto entry = sounds.begin(); entry != sounds.end();) {
+    const auto& file = gSoundFiles[entry->first];
+    if (Os::GetFileStamp(file.first) == file.second) {
+      ++entry;
+      continue;
+    }
+    delete entry->second;
+    gSoundFiles.erase(entry->first);
+    entry = sounds.erase(entry);
+  }
 }
 
 void InstallPrint(lua_State* L) {

@@ -13,6 +13,7 @@
 #include "core/System.h"
 #include "debug.h"
 #include "debug_911_on.h"
+#include "DevMode.h"
 #include "gfx/Font.h"
 #include "lauxlib.h"
 #include "lua.h"
@@ -24,6 +25,7 @@
 #include "Scene.h"
 #include "ScriptErrors.h"
 #include "ScriptInterface.h"
+#include "ScriptWatch.h"
 #include "widgets/DefaultStyle.h"
 
 lua_State* gLua = 0;
@@ -80,6 +82,59 @@ bool RunWrapper(lua_State* L, const char* path, std::string* error) {
   return true;
 }
 
+void OpenInterpreter() {
+  gLua = luaL_newstate();
+  luaL_openlibs(gLua);
+  InstallRecordedLibrary(gLua);
+  InstallPrint(gLua);
+  luabind::open(gLua);
+  RegisterScriptInterface(gLua);
+}
+
+// Closing the interpreter destroys the scene objects the scripts still hold.
+void CloseInterpreter() {
+  lua_close(gLua);
+  gLua = 0;
+}
+
+// A script error that reached the runtime, `error` with its traceback: fatal, except in
+// development mode, where the game's interpreter and scene go and the error screen stays until a
+// script is saved.
+void ScriptFailed(const std::string& error) {
+  if (!IsDevMode()) CHECK(0, "%s", error.c_str());
+  LOG("%s", error.c_str());
+  CloseInterpreter();
+  ClearScene();
+  ShowErrorScreen(error);
+}
+
+// The wrapper, then through it the main script.
+void StartScripts() {
+  // The fallback's error comes first, as it always has; the game's own wrapper's error follows,
+  // since that is usually the one to fix.
+  std::string data_error, zemble_error;
+  if (!RunWrapper(gLua, "data/wrap.lua", &data_error) && !RunWrapper(gLua, "zemble/wrap.lua", &zemble_error))
+    return ScriptFailed(zemble_error + "\n" + data_error);
+  lua_getglobal(gLua, "core__loadfile");
+  lua_pushstring(gLua, "main.lua");
+  if (CallScript(gLua, 1, 0) != 0) ScriptFailed(WithScriptTraceback(ScriptErrorText(gLua)));
+}
+
+// A fresh game in the same window: a new interpreter on an empty scene, with the pictures and
+// sounds whose files changed read again.
+void Reload(const std::string& change) {
+  LOG("Reloading: %s", change.c_str());
+  if (gLua) {
+    CloseInterpreter();
+    ClearScene();
+  }
+  HideErrorScreen();
+  ForgetChangedTextures();
+  ForgetSounds();
+  OpenInterpreter();
+  StartScripts();
+}
+
 }  // namespace
 
 void RunGame(const char* title, int width, int height, int argc, char** argv) {
@@ -104,13 +159,8 @@ void RunGame(const char* title, int width, int height, int argc, char** argv) {
   gws.min_inverse_aspect_ratio = (float)height / width;
   ASSERT(window()->Create(width, height, false, gws));
 
-  gLua = luaL_newstate();
-  luaL_openlibs(gLua);
-  InstallRecordedLibrary(gLua);
-  InstallPrint(gLua);
-  luabind::open(gLua);
   InstallScriptErrorHandler();
-  RegisterScriptInterface(gLua);
+  OpenInterpreter();
 
   // The font is relative to the working directory, not to the data directory.
   InputStream font_stream("Sansation_Regular.ttf");
@@ -120,28 +170,32 @@ void RunGame(const char* title, int width, int height, int argc, char** argv) {
   gScene = new SceneTableau;
   window()->AddFrame(new FocusFrame(gScene), 0.5f, 0.5f, 0.5f, 0.5f, 0);
 
-  // The fallback's error comes first, as it always has; the game's own wrapper's error follows,
-  // since that is usually the one to fix.
-  std::string data_error, zemble_error;
-  if (!RunWrapper(gLua, "data/wrap.lua", &data_error) && !RunWrapper(gLua, "zemble/wrap.lua", &zemble_error))
-    CHECK(0, "%s\n%s", zemble_error.c_str(), data_error.c_str());
-
-  lua_getglobal(gLua, "core__loadfile");
-  lua_pushstring(gLua, "main.lua");
-  if (CallScript(gLua, 1, 0) != 0) CHECK(0, "%s", WithScriptTraceback(ScriptErrorText(gLua)).c_str());
+  ScriptWatch watch;
+  if (IsDevMode()) watch.Start(system()->GetTime());
+  StartScripts();
 
   int prev = system()->GetTime();
   while (window()->IsCreated()) {
     BeginPass();
     system()->Think();
     int now = system()->GetTime();
-    lua_getglobal(gLua, "loop_wrap");
-    lua_pushnumber(gLua, PassMilliseconds(now - prev));
+    int ms = PassMilliseconds(now - prev);
+    int measured = now - prev;
     prev = now;
-    if (CallScript(gLua, 1, 0) != 0) {
-      std::string text = ScriptErrorText(gLua);
-      LOG("%s", text.c_str());
-      CHECK(0, "%s", WithScriptTraceback(text).c_str());
+    // No interpreter: the error screen shows.
+    if (gLua) {
+      lua_getglobal(gLua, "loop_wrap");
+      lua_pushnumber(gLua, ms);
+      if (CallScript(gLua, 1, 0) != 0) {
+        std::string text = ScriptErrorText(gLua);
+        LOG("%s", text.c_str());
+        ScriptFailed(WithScriptTraceback(text));
+      }
+    }
+    if (IsDevMode()) {
+      DevPass(measured);
+      std::string change = watch.Poll(now);
+      if (!change.empty() && window()->IsCreated()) Reload(change);
     }
     EndPass();
     if (Os::GetStopSignal() && window()->IsCreated()) {
@@ -152,9 +206,7 @@ void RunGame(const char* title, int width, int height, int argc, char** argv) {
   gLoopEnded = true;
   FinishRun();
 
-  // Closing the interpreter destroys the scene objects the scripts still hold.
-  lua_close(gLua);
-  gLua = 0;
+  if (gLua) CloseInterpreter();
   ReleaseCachedTextures();
   LOG("exiting");
 }

@@ -1,5 +1,6 @@
 // The game runtime's driver: start-up in its fixed order, the main loop that hands the scripts
-// the elapsed milliseconds through loop_wrap, and shutdown.
+// the elapsed milliseconds through loop_wrap (and in development mode reloads them when they
+// change), and shutdown.
 #ifndef TARNWICK_CORE_H
 #define TARNWICK_CORE_H
 
@@ -9,7 +10,8 @@ struct lua_State;
 
 extern lua_State* gLua;
 
-// Returns only after a normal end of the main loop; every failure ends the process.
+// Returns only after a normal end of the main loop; every failure ends the process, except a
+// script error in development mode, which the window shows until a saved script reloads the game.
 void RunGame(const char* title, int width, int height, int argc, char** argv);
 
 // Every finished log line: to standard output (our debugger channel) and the crash history.

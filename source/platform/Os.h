@@ -51,6 +51,15 @@ void MessageBox(const std::string& title, const std::string& message);
 // out, ".." kept), in a directory; "" is the working directory.
 std::vector<std::string> ListFiles(const std::string& directory);
 std::vector<std::string> ListSubdirectories(const std::string& directory);
+// What tells one version of a file from the next without reading it: its modification time in
+// nanoseconds and its size; both -1 when there is no such file.
+struct FileStamp {
+  long long modified_ns = -1;
+  long long size = -1;
+  bool operator==(const FileStamp& other) const { return modified_ns == other.modified_ns && size == other.size; }
+  bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+FileStamp GetFileStamp(const std::string& path);
 
 // Window icons are 32 x 32 RGBA pixels, top row first; pixels of alpha 0 are transparent,
 // all others opaque.

@@ -484,6 +484,15 @@ std::vector<std::string> Os::ListSubdirectories(const std::string& directory) {
   return ListDirectory(directory, true);
 }
 
+Os::FileStamp Os::GetFileStamp(const std::string& path) {
+  FileStamp stamp;
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return stamp;
+  stamp.modified_ns = (long long)info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
+  stamp.size = (long long)info.st_size;
+  return stamp;
+}
+
 OsWindowData* Os::CreateWindow(const std::string& title, int x, int y, int width, int height, bool full_screen,
                                int stencil_bits, const unsigned char* icon, bool resizable) {
   if (!StartVideo()) return 0;

@@ -69,7 +69,8 @@ TEST(CommandLine, HelpAndVersionAnswerAndExit) {
                            "  --fixed-step +Hand loop_wrap [^\n]*\\(default: 0\\)\n",
                            "  --screenshot +[^\n]*\\(default: none\\)\n",
                            "  --vsync +Wait for the display's refresh [^\n]*\\(default: true\\)\n",
-                           "  --fullscreen +Start in full screen [^\n]*\\(default: false\\)\n", "  --version +",
+                           "  --fullscreen +Start in full screen [^\n]*\\(default: false\\)\n",
+                           "  --dev +Development mode: [^\n]*\\(default: false\\)\n", "  --version +",
                            "  --help +"})
     EXPECT_TRUE(std::regex_search(r.out, std::regex(line))) << line << "\n" << r.out;
   EXPECT_EQ(r.out.find("exiting"), std::string::npos);
