@@ -14,6 +14,7 @@
 #include "assets/Image.h"
 #include "assets/InputStream.h"
 #include "GameRun.h"
+#include "Sanitizers.h"
 #include "SoundFixtures.h"
 #include "XServer.h"
 
@@ -198,6 +199,7 @@ TEST(DevMode, SavedScriptReloadsTheGameInTheSameProcess) {
 // The same under memcheck: the interpreters closed on the way, the objects they never
 // finalised, and the pictures and sounds read again leave no invalid access and no leak.
 TEST(DevMode, ReloadsLeaveNothingBehindUnderMemcheck) {
+  SKIP_UNDER_ADDRESS_SANITIZER("memcheck");
   GameResult r = RunGame(ReloadingGame(),
                          {"--leak-check=full", "--errors-for-leak-kinds=definite,indirect", "--error-exitcode=99",
                           "--num-callers=40", "--gen-suppressions=all",
