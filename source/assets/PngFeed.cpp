@@ -1,7 +1,10 @@
 // The PNG feed.
 #include "assets/PngFeed.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #ifdef __x86_64__
@@ -30,6 +33,13 @@ struct Inflater {
   }
 };
 thread_local Inflater gInflater;
+
+// And one libdeflate decompressor: its tables are what it allocates.
+struct WholeInflater {
+  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  ~WholeInflater() { libdeflate_free_decompressor(decompressor); }
+};
+thread_local WholeInflater gWholeInflater;
 
 // Rows are unfiltered here, in register-carried loops (libpng's own carry each byte through
 // memory, which for Sub costs a store-to-load round trip a byte). `kBpp` is the filters' pixel
@@ -124,7 +134,7 @@ void PngFeed::CheckOrder(png_structp png) {
 }
 
 void PngFeed::Read(png_structp png, png_bytep data, png_size_t length) {
-  if (z_) {
+  if (serving_) {
     Serve(png, data, length);
     return;
   }
@@ -158,17 +168,74 @@ void PngFeed::Start(png_structp png, png_infop info) {
   // The made-up stream's second IDAT must have a length libpng takes.
   zlib_size_ = 2 + 5 * ((size_ + kStoredBlock - 1) / kStoredBlock) + size_ + 4;
   if (zlib_size_ > (uint64_t)first_length_ + 0x7FFFFFFF) return;
-  z_stream* z = gInflater.Start();
-  if (!z || inflateValidate(z, 0) != Z_OK || png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON) == PNG_OPTION_INVALID)
+  uint64_t whole_bytes = 0;
+  bool whole = InflateWhole(&whole_bytes);
+  z_stream* z = whole ? 0 : gInflater.Start();
+  if ((!whole && (!z || inflateValidate(z, 0) != Z_OK)) ||
+      png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON) == PNG_OPTION_INVALID)
     return;
   // libpng reads a made-up stream from here: its CRCs are not checked, the file's are here.
   png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_NO_CHANGE);
+  serving_ = true;
+  prior_.assign(row_bytes_, 0);
+  if (whole) {
+    stream_.SkipBytes((int)whole_bytes);
+    batch_start_ = 0;
+    batch_size_ = size_;
+    UnfilterBatch(png);
+    return;
+  }
   z_ = z;
   z_->next_in = piece_;
   z_->avail_in = 0;
   chunk_left_ = first_length_;
   chunk_crc_ = crc32(0, (const Bytef*)"IDAT", 4);
-  prior_.assign(row_bytes_, 0);
+}
+
+bool PngFeed::InflateWhole(uint64_t* file_bytes) {
+  if (!gWholeInflater.decompressor) return false;
+  // The IDATs from here on, up to another chunk, the file's end or more data than any encoder
+  // writes for these rows; for each, where its data ends, whether its CRC is right and where it
+  // ends in the file.
+  struct Chunk {
+    size_t data_end;
+    bool right_crc;
+    uint64_t file_end;
+  };
+  std::vector<Chunk> chunks;
+  std::vector<unsigned char> data;
+  const uint64_t kMostData = 2 * zlib_size_ + 4096;
+  const uint32_t kTypeCrc = libdeflate_crc32(0, "IDAT", 4);
+  uint64_t at = 0, length = first_length_;
+  while (data.size() + length <= kMostData && at + length + 12 <= INT_MAX) {
+    size_t from = data.size();
+    data.resize(from + length);
+    unsigned char after[12];
+    if (stream_.PeekValues<unsigned char>((int)at, (int)length, data.data() + from) != (int)length) break;
+    int after_size = stream_.PeekValues<unsigned char>((int)(at + length), 12, after);
+    if (after_size < 4) break;
+    bool right_crc = libdeflate_crc32(kTypeCrc, data.data() + from, length) == BigEndian32(after);
+    chunks.push_back({data.size(), right_crc, at + length + 4});
+    if (after_size < 12 || memcmp(after + 8, "IDAT", 4) != 0) break;
+    at += length + 12;
+    length = BigEndian32(after + 4);
+  }
+  if (chunks.empty()) return false;
+  batch_.reset(new unsigned char[size_]);
+  batch_capacity_ = size_;
+  size_t used = 0;
+  if (libdeflate_zlib_decompress_ex(gWholeInflater.decompressor, data.data(), chunks.back().data_end, batch_.get(),
+                                    size_, &used, 0) != LIBDEFLATE_SUCCESS)
+    return false;
+  // libpng reads every chunk up to the one with the stream's last byte, and that one whole.
+  for (const Chunk& chunk : chunks) {
+    if (!chunk.right_crc) return false;
+    if (chunk.data_end >= used) {
+      *file_bytes = chunk.file_end;
+      return true;
+    }
+  }
+  return false;
 }
 
 // The next piece, as png_read_IDAT_data reads it.
@@ -314,6 +381,10 @@ void PngFeed::NextBatch(png_structp png) {
     batch_capacity_ = batch_size_;
   }
   Inflate(png, batch_.get(), batch_size_);
+  UnfilterBatch(png);
+}
+
+void PngFeed::UnfilterBatch(png_structp png) {
   const unsigned char* prior = prior_.data() + 1;
   for (size_t at = 0; at < batch_size_; at += row_bytes_) {
     unsigned char* row = &batch_[at];

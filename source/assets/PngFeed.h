@@ -20,9 +20,16 @@ extern const int kPngUnusedChunkCount;
 // libpng gives zlib room for one row per inflate call, and zlib only decodes its fast way while
 // 258 bytes of room are left, so a small picture inflated symbol by symbol; every byte then went
 // through a byte-at-a-time Adler-32 and libpng's byte-at-a-time unfiltering. So the image data of
-// a picture without interlacing is inflated and unfiltered here, about 64 KiB of rows at a time,
-// and reaches libpng as stored deflate blocks of rows that need no unfiltering: libpng inflates
-// them by copying, and its transformations and row handling stay as they were.
+// a picture without interlacing is inflated and unfiltered here and reaches libpng as stored
+// deflate blocks of rows that need no unfiltering: libpng inflates them by copying, and its
+// transformations and row handling stay as they were.
+//
+// Whole when it can be: libdeflate inflates every row in one call, from the IDATs gathered ahead
+// (peeked, not read), and the file is then read past the chunk where the stream ends. That is what
+// libpng reads of a stream that ends within its IDATs with the right Adler-32 and sizes, so it is
+// done only when all of those chunks are there with right CRCs; anything else (a stream cut short,
+// too long or broken, a wrong checksum, a window smaller than the picture) is read with zlib, about
+// 64 KiB of rows a call, as below.
 //
 // Whether a file decodes stays exactly libpng's: the file is read as libpng reads it (pieces of
 // an IDAT of at most PNG_IDAT_READ_SIZE bytes, each chunk's CRC checked when moving past it, the
@@ -52,6 +59,10 @@ class PngFeed {
 
   void CheckOrder(png_structp png);
 
+  // The whole stream inflated into the batch, if libpng would end it where libdeflate does, and
+  // how many bytes of the file that takes.
+  bool InflateWhole(uint64_t* file_bytes);
+
   // The file's side.
   void ReadPiece(png_structp png);
   void Inflate(png_structp png, unsigned char* out, size_t count);
@@ -61,6 +72,7 @@ class PngFeed {
 
   // The rows, inflated and unfiltered a batch at a time.
   void NextBatch(png_structp png);
+  void UnfilterBatch(png_structp png);
   void CopyRows(png_structp png, uint64_t at, unsigned char* out, size_t count);
 
   // libpng's side: a zlib header, stored blocks (each a 5-byte header and up to kStoredBlock
@@ -74,6 +86,7 @@ class PngFeed {
   unsigned char header_[8] = {0};
   uint64_t to_next_header_ = 8;
   bool have_ihdr_ = false;
+  bool serving_ = false;  // libpng reads the made-up stream
   z_stream* z_ = 0;
   // The IDAT being read: what is left of it and the CRC of what was read.
   uint32_t chunk_left_ = 0, chunk_crc_ = 0;
