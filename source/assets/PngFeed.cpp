@@ -227,13 +227,29 @@ bool PngFeed::InflateWhole(uint64_t* file_bytes) {
   if (libdeflate_zlib_decompress_ex(gWholeInflater.decompressor, data.data(), chunks.back().data_end, batch_.get(),
                                     size_, &used, 0) != LIBDEFLATE_SUCCESS)
     return false;
-  // libpng reads every chunk up to the one with the stream's last byte, and that one whole.
+  // libpng reads the file up to the piece that completes the picture and at most one piece after
+  // it, and then the rest of that piece's chunk. What the stream holds after its last output (the
+  // block's end, the Adler-32, maybe a few empty blocks) is far less than kTail bytes, so when
+  // the last kTail bytes lie in two pieces at most, libpng reads every chunk up to the stream's
+  // end and no further; with the end spread wider, zlib's reading tells where it stops.
+  const size_t kTail = 64, kPiece = PNG_IDAT_READ_SIZE;
+  size_t start = 0;
   for (const Chunk& chunk : chunks) {
     if (!chunk.right_crc) return false;
-    if (chunk.data_end >= used) {
-      *file_bytes = chunk.file_end;
-      return true;
+    if (chunk.data_end < used) {
+      start = chunk.data_end;
+      continue;
     }
+    size_t last_piece = start + (used - 1 - start) / kPiece * kPiece;
+    if (last_piece > 0 && last_piece + kTail > used) {
+      size_t c = 0;
+      while (chunks[c].data_end < last_piece) c++;
+      size_t c_start = c ? chunks[c - 1].data_end : 0;
+      size_t piece_before = c_start + (last_piece - 1 - c_start) / kPiece * kPiece;
+      if (piece_before > 0 && piece_before + kTail > used) return false;
+    }
+    *file_bytes = chunk.file_end;
+    return true;
   }
   return false;
 }
