@@ -221,11 +221,17 @@ bool PngFeed::InflateWhole(uint64_t* file_bytes) {
     length = BigEndian32(after + 4);
   }
   if (chunks.empty()) return false;
-  batch_.reset(new unsigned char[size_]);
-  batch_capacity_ = size_;
-  size_t used = 0;
-  if (libdeflate_zlib_decompress_ex(gWholeInflater.decompressor, data.data(), chunks.back().data_end, batch_.get(),
-                                    size_, &used, 0) != LIBDEFLATE_SUCCESS)
+  // libdeflate decodes its fast way only while some input and room for a match's worth of output
+  // are left, and byte by byte after: room after both (the stream must end before it) keeps a
+  // small picture's stream on the fast way to its end.
+  const size_t kInputRoom = 64, kOutputRoom = 512;
+  size_t data_size = chunks.back().data_end, inflated = 0, used = 0;
+  data.resize(data_size + kInputRoom);
+  batch_.reset(new unsigned char[size_ + kOutputRoom]);
+  batch_capacity_ = size_ + kOutputRoom;
+  if (libdeflate_zlib_decompress_ex(gWholeInflater.decompressor, data.data(), data.size(), batch_.get(),
+                                    batch_capacity_, &used, &inflated) != LIBDEFLATE_SUCCESS ||
+      inflated != size_ || used > data_size)
     return false;
   // libpng reads the file up to the piece that completes the picture and at most one piece after
   // it, and then the rest of that piece's chunk. What the stream holds after its last output (the
