@@ -209,11 +209,16 @@ struct PngFloor {
     inflate(&stream, Z_FINISH);
   }
 
+  // With room after the stream and after the rows, as the decoder gives it, so that libdeflate
+  // stays on its fast way to the stream's end.
   void InflateWhole() {
     static thread_local libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
-    static thread_local std::vector<unsigned char> out;
-    out.resize(raw_size);
-    libdeflate_zlib_decompress(decompressor, image_data.data(), image_data.size(), out.data(), out.size(), 0);
+    static thread_local std::vector<unsigned char> in, out;
+    in.assign(image_data.begin(), image_data.end());
+    in.resize(image_data.size() + 64);
+    out.resize(raw_size + 512);
+    size_t inflated;
+    libdeflate_zlib_decompress(decompressor, in.data(), in.size(), out.data(), out.size(), &inflated);
   }
 };
 
@@ -331,14 +336,23 @@ int main(int argc, char** argv) {
     if (system(make.c_str()) != 0) return 1;
     std::string sprite = dir + "/sprite" + std::to_string(size) + ".pam";
     if (!WritePam(sprite, SpriteSheet(size), size)) return 1;
-    std::string runs = dir + "/runs" + std::to_string(size) + ".pam", short_runs = dir + "/short" + std::to_string(size) + ".pam";
+    std::string runs = dir + "/runs" + std::to_string(size) + ".pam";
+    std::string short_runs = dir + "/short" + std::to_string(size) + ".pam";
     if (!WritePam(runs, Spans(size, true), size) || !WritePam(short_runs, Spans(size, false), size)) return 1;
-    for (const char* kind : {"photo", "sprite", "runs", "short"}) {
-      std::string name = kind;
-      bool is_photo = name == "photo";
-      const std::string& source = is_photo ? photo : name == "sprite" ? sprite : name == "runs" ? runs : short_runs;
-      const Format* begin = is_photo ? std::begin(photo_formats) : name == "sprite" ? std::begin(sprite_formats) : std::begin(span_formats);
-      const Format* end = is_photo ? std::end(photo_formats) : name == "sprite" ? std::end(sprite_formats) : std::end(span_formats);
+    struct Kind {
+      const char* name;
+      const std::string& source;
+      const Format *begin, *end;
+    } kinds[] = {
+        {"photo", photo, std::begin(photo_formats), std::end(photo_formats)},
+        {"sprite", sprite, std::begin(sprite_formats), std::end(sprite_formats)},
+        {"runs", runs, std::begin(span_formats), std::end(span_formats)},
+        {"short", short_runs, std::begin(span_formats), std::end(span_formats)},
+    };
+    for (const Kind& kind_of_picture : kinds) {
+      const char* kind = kind_of_picture.name;
+      const std::string& source = kind_of_picture.source;
+      const Format *begin = kind_of_picture.begin, *end = kind_of_picture.end;
       for (const Format* format = begin; format != end; format++) {
         if (!strstr(format->name, filter)) continue;
         std::string path = dir + "/picture";
