@@ -182,7 +182,6 @@ void PngFeed::Start(png_structp png, png_infop info) {
     stream_.SkipBytes((int)whole_bytes);
     batch_start_ = 0;
     batch_size_ = size_;
-    UnfilterBatch(png);
     return;
   }
   z_ = z;
@@ -403,25 +402,31 @@ void PngFeed::NextBatch(png_structp png) {
     batch_capacity_ = batch_size_;
   }
   Inflate(png, batch_.get(), batch_size_);
-  UnfilterBatch(png);
+  unfiltered_ = 0;
 }
 
-void PngFeed::UnfilterBatch(png_structp png) {
-  const unsigned char* prior = prior_.data() + 1;
-  for (size_t at = 0; at < batch_size_; at += row_bytes_) {
-    unsigned char* row = &batch_[at];
+void PngFeed::UnfilterRows(png_structp png, size_t end) {
+  const unsigned char* prior = unfiltered_ == 0 ? prior_.data() + 1 : &batch_[unfiltered_ - row_bytes_ + 1];
+  for (; unfiltered_ < end; unfiltered_ += row_bytes_) {
+    unsigned char* row = &batch_[unfiltered_];
     if (row[0] >= kFilters) png_error(png, "bad adaptive filter value");
     Unfilter(row[0], pixel_bytes_, row + 1, prior, row_bytes_ - 1);
     row[0] = kNone;
     prior = row + 1;
   }
-  memcpy(prior_.data() + 1, prior, row_bytes_ - 1);
+  if (unfiltered_ == batch_size_) memcpy(prior_.data() + 1, prior, row_bytes_ - 1);
 }
 
 void PngFeed::CopyRows(png_structp png, uint64_t at, unsigned char* out, size_t count) {
   while (count > 0) {
     if (at >= batch_start_ + batch_size_) NextBatch(png);
     size_t run = std::min<uint64_t>(count, batch_start_ + batch_size_ - at);
+    // Rows are unfiltered about 64 KiB ahead of libpng, so that it copies them from the cache.
+    size_t end = at - batch_start_ + run;
+    if (end > unfiltered_) {
+      size_t ahead = std::max<size_t>(end, unfiltered_ + ((size_t)1 << 16));
+      UnfilterRows(png, std::min<size_t>(batch_size_, (ahead + row_bytes_ - 1) / row_bytes_ * row_bytes_));
+    }
     memcpy(out, &batch_[at - batch_start_], run);
     at += run;
     out += run;

@@ -70,9 +70,10 @@ class PngFeed {
   void EndOfPicture(png_structp png);
   void TakeLastByte(uint64_t at);
 
-  // The rows, inflated and unfiltered a batch at a time.
+  // The rows, inflated a batch at a time (or all in one) and unfiltered as libpng comes to them.
   void NextBatch(png_structp png);
-  void UnfilterBatch(png_structp png);
+  // Unfilters the batch's rows from `unfiltered_` up to `end`.
+  void UnfilterRows(png_structp png, size_t end);
   void CopyRows(png_structp png, uint64_t at, unsigned char* out, size_t count);
 
   // libpng's side: a zlib header, stored blocks (each a 5-byte header and up to kStoredBlock
@@ -100,10 +101,10 @@ class PngFeed {
   unsigned char trailer_[4] = {0};  // the last four bytes zlib took
   uint64_t row_bytes_ = 0, size_ = 0, produced_ = 0;
   int pixel_bytes_ = 1;
-  // Rows from `batch_start_` on, each with its filter byte (set to none once unfiltered), and
-  // the row before them.
+  // Rows from `batch_start_` on, each with its filter byte (set to none once unfiltered, as the
+  // rows up to `unfiltered_` are), and the row before them.
   std::unique_ptr<unsigned char[]> batch_;
-  size_t batch_size_ = 0, batch_capacity_ = 0;
+  size_t batch_size_ = 0, batch_capacity_ = 0, unfiltered_ = 0;
   std::vector<unsigned char> prior_;
   uint64_t batch_start_ = 0;
   uint32_t adler_ = 1;
