@@ -193,9 +193,9 @@ void PngFeed::Start(png_structp png, png_infop info) {
 
 bool PngFeed::InflateWhole(uint64_t* file_bytes) {
   if (!gWholeInflater.decompressor) return false;
-  // The IDATs from here on, up to another chunk, the file's end or more data than any encoder
-  // writes for these rows; for each, where its data ends, whether its CRC is right and where it
-  // ends in the file.
+  // The IDATs from here on, up to another chunk, the file's end or twice the data a stream of
+  // stored blocks needs for these rows (a longer stream is left to zlib); for each, where its
+  // data ends, whether its CRC is right and where it ends in the file.
   struct Chunk {
     size_t data_end;
     bool right_crc;
@@ -233,10 +233,12 @@ bool PngFeed::InflateWhole(uint64_t* file_bytes) {
       inflated != size_ || used > data_size)
     return false;
   // libpng reads the file up to the piece that completes the picture and at most one piece after
-  // it, and then the rest of that piece's chunk. What the stream holds after its last output (the
-  // block's end, the Adler-32, maybe a few empty blocks) is far less than kTail bytes, so when
-  // the last kTail bytes lie in two pieces at most, libpng reads every chunk up to the stream's
-  // end and no further; with the end spread wider, zlib's reading tells where it stops.
+  // it, and then the rest of that piece's chunk. What a stream holds after its last output (the
+  // block's end, the Adler-32, an empty block or two) is far less than kTail bytes, so when the
+  // last kTail bytes lie in two pieces at most, libpng reads every chunk up to the stream's end
+  // and no further; with the end spread wider, zlib's reading tells where it stops. (A stream
+  // with kTail bytes of empty blocks at its end leaves the file read further than libpng would;
+  // whether it decodes is the same.)
   const size_t kTail = 64, kPiece = PNG_IDAT_READ_SIZE;
   size_t start = 0;
   for (const Chunk& chunk : chunks) {

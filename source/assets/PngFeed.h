@@ -28,8 +28,11 @@ extern const int kPngUnusedChunkCount;
 // (peeked, not read), and the file is then read past the chunk where the stream ends. That is what
 // libpng reads of a stream that ends within its IDATs with the right Adler-32 and sizes, so it is
 // done only when all of those chunks are there with right CRCs; anything else (a stream cut short,
-// too long or broken, a wrong checksum, a window smaller than the picture) is read with zlib, about
-// 64 KiB of rows a call, as below.
+// too long or broken, a wrong checksum, a window smaller than the picture, an end spread over
+// more than two of libpng's pieces) is read with zlib, about 64 KiB of rows a call, as below.
+// libdeflate takes a few codings zlib refuses (more than 286 length or 30 distance codes, those
+// codes used, a code-length code of one symbol); a stream with one of them and the Adler-32 of
+// what libdeflate makes of it decodes here where libpng refuses it.
 //
 // Whether a file decodes stays exactly libpng's: the file is read as libpng reads it (pieces of
 // an IDAT of at most PNG_IDAT_READ_SIZE bytes, each chunk's CRC checked when moving past it, the
