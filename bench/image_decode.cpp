@@ -1,16 +1,19 @@
 // Decode throughput of our image decoders against stb_image on the same files in the same run,
 // and the time to load a font and build its atlas for one size. Run by hand:
 //   cmake --build build --target bench_images && build/bench_images [rounds] [format filter]
-// Two kinds of picture at 64², 512² and 2048²:
+// Four kinds of picture at 64², 512² and 2048²:
 // - "photo": an ImageMagick plasma fractal (smooth areas and fine detail, like painted or photographed
 //   backgrounds);
 // - "sprite": a sheet of 32-pixel cells with flat-coloured, outlined shapes on a transparent ground
-//   (like pixel-art sprites and tiles), drawn here; formats without alpha get a magenta colour key.
+//   (like pixel-art sprites and tiles), drawn here; formats without alpha get a magenta colour key;
+// - "runs" and "short", PNG only: rows of flat spans in 16 colours, long ones repeated over bands
+//   of rows (long matches of one repeated byte) or short ones new every row (literals and short
+//   matches).
 // Ours and stb alternate in every round, each decoding the file for about 20 ms of processor
 // time (the thread's, not the wall clock's); the figures are the medians over the rounds, the
 // ratio the median of the rounds' ratios (stb time / our time, above 1 when we are faster).
-// Under every PNG without interlacing, the least a decoder that reads its rows through libpng and
-// inflates with zlib can take for it (see PngFloor).
+// Under every PNG without interlacing, the least a decoder that reads its rows through libpng can
+// take for it, inflating with libdeflate, and with zlib (see PngFloor).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +23,9 @@
 #include <ctime>
 #include <vector>
 
+#include <libdeflate.h>
 #include <png.h>
+#include <random>
 #include <zlib.h>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -95,12 +100,12 @@ Timing Compare(A& ours, B& stb, int rounds) {
 }
 
 // The two parts of a PNG decode that stay whatever a decoder reading its rows through libpng does
-// around them: libpng reading the picture row by row, and zlib inflating its image data. The first
+// around them: libpng reading the picture row by row, and inflating its image data. The first
 // is timed on the same picture rewritten with only its header, palette and transparency chunks and
 // its rows stored as they are after unfiltering (deflate's blocks without compression, filter
-// none, the smallest window), read with no transformations; the second is one inflate call over
-// the file's image data. Neither checks a CRC or an Adler-32. Unfiltering, widening to RGBA, the
-// file's other chunks and the checks come on top of their sum.
+// none, the smallest window), read with no transformations; the second is one call of libdeflate, or
+// of zlib, over the file's image data, the Adler-32 checked by libdeflate only. No CRC is checked.
+// Unfiltering, widening to RGBA, the file's other chunks and the checks come on top of their sum.
 struct PngFloor {
   std::string stored_file, image_data;
   size_t raw_size = 0;
@@ -203,6 +208,18 @@ struct PngFloor {
     stream.avail_out = (uInt)out.size();
     inflate(&stream, Z_FINISH);
   }
+
+  // With room after the stream and after the rows, as the decoder gives it, so that libdeflate
+  // stays on its fast way to the stream's end.
+  void InflateWhole() {
+    static thread_local libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    static thread_local std::vector<unsigned char> in, out;
+    in.assign(image_data.begin(), image_data.end());
+    in.resize(image_data.size() + 64);
+    out.resize(raw_size + 512);
+    size_t inflated;
+    libdeflate_zlib_decompress(decompressor, in.data(), in.size(), out.data(), out.size(), &inflated);
+  }
 };
 
 // A sprite sheet in RGBA: per 32-pixel cell a flat-coloured disc or diamond with a dark outline
@@ -228,6 +245,31 @@ std::vector<unsigned char> SpriteSheet(int size) {
       }
       p[3] = 255;
     }
+  return rgba;
+}
+
+// Rows of flat spans in 16 opaque colours: with `long_runs` spans of 32 to 1024 pixels, each band
+// of 1 to 32 rows the same; else spans of 1 to 4 pixels, every row new.
+std::vector<unsigned char> Spans(int size, bool long_runs) {
+  std::mt19937 random(long_runs ? 5 : 6);
+  unsigned char colours[16][4];
+  for (auto& colour : colours) colour[0] = (unsigned char)random(), colour[1] = (unsigned char)random(),
+                                colour[2] = (unsigned char)random(), colour[3] = 255;
+  std::vector<unsigned char> rgba((size_t)size * size * 4, 0);
+  size_t row_size = (size_t)size * 4;
+  for (int y = 0, band = 0; y < size; y++, band--) {
+    unsigned char* row = &rgba[y * row_size];
+    if (long_runs && band > 0) {
+      memcpy(row, row - row_size, row_size);
+      continue;
+    }
+    band = 1 + random() % 32;
+    for (int x = 0; x < size;) {
+      int span = long_runs ? 32 + random() % 993 : 1 + random() % 4;
+      const unsigned char* colour = colours[random() % 16];
+      for (int end = std::min(size, x + span); x < end; x++) memcpy(row + 4 * x, colour, 4);
+    }
+  }
   return rgba;
 }
 
@@ -281,6 +323,10 @@ int main(int argc, char** argv) {
       {"PNG palette", "", "PNG8:"},
       {"JPEG q90", key_jpeg.c_str(), "JPEG:"},
   };
+  const Format span_formats[] = {
+      {"PNG RGBA", "-type TrueColorAlpha", "PNG32:"},
+      {"PNG palette", "", "PNG8:"},
+  };
   printf("%d rounds, ratio = stb time / our time\n", rounds);
   printf("%-8s %-12s %6s %10s %10s %7s %9s\n", "picture", "format", "size", "ours MP/s", "stb MP/s", "ratio", "bytes");
   for (int size : {64, 512, 2048}) {
@@ -290,15 +336,28 @@ int main(int argc, char** argv) {
     if (system(make.c_str()) != 0) return 1;
     std::string sprite = dir + "/sprite" + std::to_string(size) + ".pam";
     if (!WritePam(sprite, SpriteSheet(size), size)) return 1;
-    for (const char* kind : {"photo", "sprite"}) {
-      bool is_photo = kind[0] == 'p';
-      const Format* begin = is_photo ? std::begin(photo_formats) : std::begin(sprite_formats);
-      const Format* end = is_photo ? std::end(photo_formats) : std::end(sprite_formats);
+    std::string runs = dir + "/runs" + std::to_string(size) + ".pam";
+    std::string short_runs = dir + "/short" + std::to_string(size) + ".pam";
+    if (!WritePam(runs, Spans(size, true), size) || !WritePam(short_runs, Spans(size, false), size)) return 1;
+    struct Kind {
+      const char* name;
+      const std::string& source;
+      const Format *begin, *end;
+    } kinds[] = {
+        {"photo", photo, std::begin(photo_formats), std::end(photo_formats)},
+        {"sprite", sprite, std::begin(sprite_formats), std::end(sprite_formats)},
+        {"runs", runs, std::begin(span_formats), std::end(span_formats)},
+        {"short", short_runs, std::begin(span_formats), std::end(span_formats)},
+    };
+    for (const Kind& kind_of_picture : kinds) {
+      const char* kind = kind_of_picture.name;
+      const std::string& source = kind_of_picture.source;
+      const Format *begin = kind_of_picture.begin, *end = kind_of_picture.end;
       for (const Format* format = begin; format != end; format++) {
         if (!strstr(format->name, filter)) continue;
         std::string path = dir + "/picture";
         std::string command =
-            "convert " + (is_photo ? photo : sprite) + " " + format->options + " " + format->target + path;
+            "convert " + source + " " + format->options + " " + format->target + path;
         if (system(command.c_str()) != 0) return 1;
         std::string bytes = ReadFile(path);
         Image* check;
@@ -331,10 +390,15 @@ int main(int argc, char** argv) {
         if (strstr(format->name, "PNG") && floor.Prepare(bytes)) {
           auto rows = [&] { floor.ReadRows(); };
           auto inflate = [&] { floor.Inflate(); };
-          Timing read = Compare(rows, stb, rounds), inflated = Compare(inflate, stb, rounds);
-          printf("%33s%10.1f %10s %7.2f  (libpng's rows %.1f, zlib %.1f)\n", "at best ",
-                 megapixels / (read.ours + inflated.ours), "", (read.stb + inflated.stb) / 2 / (read.ours + inflated.ours),
-                 megapixels / read.ours, megapixels / inflated.ours);
+          auto whole = [&] { floor.InflateWhole(); };
+          Timing read = Compare(rows, stb, rounds), inflated = Compare(inflate, stb, rounds),
+                 inflated_whole = Compare(whole, stb, rounds);
+          double stb_time = (read.stb + inflated.stb + inflated_whole.stb) / 3;
+          printf("%33s%10.1f %10s %7.2f  (libpng's rows %.1f, libdeflate %.1f; with zlib %.1f: %.1f, %.2f)\n",
+                 "at best ", megapixels / (read.ours + inflated_whole.ours), "",
+                 stb_time / (read.ours + inflated_whole.ours), megapixels / read.ours,
+                 megapixels / inflated_whole.ours, megapixels / inflated.ours,
+                 megapixels / (read.ours + inflated.ours), stb_time / (read.ours + inflated.ours));
         }
         fflush(stdout);
       }

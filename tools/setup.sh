@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config patch dpkg-dev ca-certificates
   libsdl2-dev libboost-dev
   libvorbis-dev libopusfile-dev libflac-dev libmpg123-dev libmodplug-dev libfluidsynth-dev
-  libpng-dev libjpeg62-turbo-dev libfreetype-dev
+  libpng-dev libdeflate-dev libjpeg62-turbo-dev libfreetype-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils
   googletest libgtest-dev
   xvfb xdotool x11-utils imagemagick libx11-dev openbox wmctrl

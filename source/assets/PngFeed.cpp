@@ -1,7 +1,10 @@
 // The PNG feed.
 #include "assets/PngFeed.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #ifdef __x86_64__
@@ -30,6 +33,13 @@ struct Inflater {
   }
 };
 thread_local Inflater gInflater;
+
+// And one libdeflate decompressor: its tables are what it allocates.
+struct WholeInflater {
+  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  ~WholeInflater() { libdeflate_free_decompressor(decompressor); }
+};
+thread_local WholeInflater gWholeInflater;
 
 // Rows are unfiltered here, in register-carried loops (libpng's own carry each byte through
 // memory, which for Sub costs a store-to-load round trip a byte). `kBpp` is the filters' pixel
@@ -124,7 +134,7 @@ void PngFeed::CheckOrder(png_structp png) {
 }
 
 void PngFeed::Read(png_structp png, png_bytep data, png_size_t length) {
-  if (z_) {
+  if (serving_) {
     Serve(png, data, length);
     return;
   }
@@ -158,17 +168,97 @@ void PngFeed::Start(png_structp png, png_infop info) {
   // The made-up stream's second IDAT must have a length libpng takes.
   zlib_size_ = 2 + 5 * ((size_ + kStoredBlock - 1) / kStoredBlock) + size_ + 4;
   if (zlib_size_ > (uint64_t)first_length_ + 0x7FFFFFFF) return;
-  z_stream* z = gInflater.Start();
-  if (!z || inflateValidate(z, 0) != Z_OK || png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON) == PNG_OPTION_INVALID)
+  uint64_t whole_bytes = 0;
+  bool whole = InflateWhole(&whole_bytes);
+  z_stream* z = whole ? 0 : gInflater.Start();
+  if ((!whole && (!z || inflateValidate(z, 0) != Z_OK)) ||
+      png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON) == PNG_OPTION_INVALID)
     return;
   // libpng reads a made-up stream from here: its CRCs are not checked, the file's are here.
   png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_NO_CHANGE);
+  serving_ = true;
+  prior_.assign(row_bytes_, 0);
+  if (whole) {
+    stream_.SkipBytes((int)whole_bytes);
+    batch_start_ = 0;
+    batch_size_ = size_;
+    return;
+  }
   z_ = z;
   z_->next_in = piece_;
   z_->avail_in = 0;
   chunk_left_ = first_length_;
   chunk_crc_ = crc32(0, (const Bytef*)"IDAT", 4);
-  prior_.assign(row_bytes_, 0);
+}
+
+bool PngFeed::InflateWhole(uint64_t* file_bytes) {
+  if (!gWholeInflater.decompressor) return false;
+  // The IDATs from here on, up to another chunk, the file's end or twice the data a stream of
+  // stored blocks needs for these rows (a longer stream is left to zlib); for each, where its
+  // data ends, whether its CRC is right and where it ends in the file.
+  struct Chunk {
+    size_t data_end;
+    bool right_crc;
+    uint64_t file_end;
+  };
+  std::vector<Chunk> chunks;
+  std::vector<unsigned char> data;
+  const uint64_t kMostData = 2 * zlib_size_ + 4096;
+  const uint32_t kTypeCrc = libdeflate_crc32(0, "IDAT", 4);
+  uint64_t at = 0, length = first_length_;
+  while (data.size() + length <= kMostData && at + length + 12 <= INT_MAX) {
+    size_t from = data.size();
+    data.resize(from + length);
+    unsigned char after[12];
+    if (stream_.PeekValues<unsigned char>((int)at, (int)length, data.data() + from) != (int)length) break;
+    int after_size = stream_.PeekValues<unsigned char>((int)(at + length), 12, after);
+    if (after_size < 4) break;
+    bool right_crc = libdeflate_crc32(kTypeCrc, data.data() + from, length) == BigEndian32(after);
+    chunks.push_back({data.size(), right_crc, at + length + 4});
+    if (after_size < 12 || memcmp(after + 8, "IDAT", 4) != 0) break;
+    at += length + 12;
+    length = BigEndian32(after + 4);
+  }
+  if (chunks.empty()) return false;
+  // libdeflate decodes its fast way only while some input and room for a match's worth of output
+  // are left, and byte by byte after: room after both (the stream must end before it) keeps a
+  // small picture's stream on the fast way to its end.
+  const size_t kInputRoom = 64, kOutputRoom = 512;
+  size_t data_size = chunks.back().data_end, inflated = 0, used = 0;
+  data.resize(data_size + kInputRoom);
+  batch_.reset(new unsigned char[size_ + kOutputRoom]);
+  batch_capacity_ = size_ + kOutputRoom;
+  if (libdeflate_zlib_decompress_ex(gWholeInflater.decompressor, data.data(), data.size(), batch_.get(),
+                                    batch_capacity_, &used, &inflated) != LIBDEFLATE_SUCCESS ||
+      inflated != size_ || used > data_size)
+    return false;
+  // libpng reads the file up to the piece that completes the picture and at most one piece after
+  // it, and then the rest of that piece's chunk. What a stream holds after its last output (the
+  // block's end, the Adler-32, an empty block or two) is far less than kTail bytes, so when the
+  // last kTail bytes lie in two pieces at most, libpng reads every chunk up to the stream's end
+  // and no further; with the end spread wider, zlib's reading tells where it stops. (A stream
+  // with kTail bytes of empty blocks at its end leaves the file read further than libpng would;
+  // whether it decodes is the same.)
+  const size_t kTail = 64, kPiece = PNG_IDAT_READ_SIZE;
+  size_t start = 0;
+  for (const Chunk& chunk : chunks) {
+    if (!chunk.right_crc) return false;
+    if (chunk.data_end < used) {
+      start = chunk.data_end;
+      continue;
+    }
+    size_t last_piece = start + (used - 1 - start) / kPiece * kPiece;
+    if (last_piece > 0 && last_piece + kTail > used) {
+      size_t c = 0;
+      while (chunks[c].data_end < last_piece) c++;
+      size_t c_start = c ? chunks[c - 1].data_end : 0;
+      size_t piece_before = c_start + (last_piece - 1 - c_start) / kPiece * kPiece;
+      if (piece_before > 0 && piece_before + kTail > used) return false;
+    }
+    *file_bytes = chunk.file_end;
+    return true;
+  }
+  return false;
 }
 
 // The next piece, as png_read_IDAT_data reads it.
@@ -314,21 +404,31 @@ void PngFeed::NextBatch(png_structp png) {
     batch_capacity_ = batch_size_;
   }
   Inflate(png, batch_.get(), batch_size_);
-  const unsigned char* prior = prior_.data() + 1;
-  for (size_t at = 0; at < batch_size_; at += row_bytes_) {
-    unsigned char* row = &batch_[at];
+  unfiltered_ = 0;
+}
+
+void PngFeed::UnfilterRows(png_structp png, size_t end) {
+  const unsigned char* prior = unfiltered_ == 0 ? prior_.data() + 1 : &batch_[unfiltered_ - row_bytes_ + 1];
+  for (; unfiltered_ < end; unfiltered_ += row_bytes_) {
+    unsigned char* row = &batch_[unfiltered_];
     if (row[0] >= kFilters) png_error(png, "bad adaptive filter value");
     Unfilter(row[0], pixel_bytes_, row + 1, prior, row_bytes_ - 1);
     row[0] = kNone;
     prior = row + 1;
   }
-  memcpy(prior_.data() + 1, prior, row_bytes_ - 1);
+  if (unfiltered_ == batch_size_) memcpy(prior_.data() + 1, prior, row_bytes_ - 1);
 }
 
 void PngFeed::CopyRows(png_structp png, uint64_t at, unsigned char* out, size_t count) {
   while (count > 0) {
     if (at >= batch_start_ + batch_size_) NextBatch(png);
     size_t run = std::min<uint64_t>(count, batch_start_ + batch_size_ - at);
+    // Rows are unfiltered about 64 KiB ahead of libpng, so that it copies them from the cache.
+    size_t end = at - batch_start_ + run;
+    if (end > unfiltered_) {
+      size_t ahead = std::max<size_t>(end, unfiltered_ + ((size_t)1 << 16));
+      UnfilterRows(png, std::min<size_t>(batch_size_, (ahead + row_bytes_ - 1) / row_bytes_ * row_bytes_));
+    }
     memcpy(out, &batch_[at - batch_start_], run);
     at += run;
     out += run;

@@ -20,9 +20,19 @@ extern const int kPngUnusedChunkCount;
 // libpng gives zlib room for one row per inflate call, and zlib only decodes its fast way while
 // 258 bytes of room are left, so a small picture inflated symbol by symbol; every byte then went
 // through a byte-at-a-time Adler-32 and libpng's byte-at-a-time unfiltering. So the image data of
-// a picture without interlacing is inflated and unfiltered here, about 64 KiB of rows at a time,
-// and reaches libpng as stored deflate blocks of rows that need no unfiltering: libpng inflates
-// them by copying, and its transformations and row handling stay as they were.
+// a picture without interlacing is inflated and unfiltered here and reaches libpng as stored
+// deflate blocks of rows that need no unfiltering: libpng inflates them by copying, and its
+// transformations and row handling stay as they were.
+//
+// Whole when it can be: libdeflate inflates every row in one call, from the IDATs gathered ahead
+// (peeked, not read), and the file is then read past the chunk where the stream ends. That is what
+// libpng reads of a stream that ends within its IDATs with the right Adler-32 and sizes, so it is
+// done only when all of those chunks are there with right CRCs; anything else (a stream cut short,
+// too long or broken, a wrong checksum, a window smaller than the picture, an end spread over
+// more than two of libpng's pieces) is read with zlib, about 64 KiB of rows a call, as below.
+// libdeflate takes a few codings zlib refuses (more than 286 length or 30 distance codes, those
+// codes used, a code-length code of one symbol); a stream with one of them and the Adler-32 of
+// what libdeflate makes of it decodes here where libpng refuses it.
 //
 // Whether a file decodes stays exactly libpng's: the file is read as libpng reads it (pieces of
 // an IDAT of at most PNG_IDAT_READ_SIZE bytes, each chunk's CRC checked when moving past it, the
@@ -52,6 +62,10 @@ class PngFeed {
 
   void CheckOrder(png_structp png);
 
+  // The whole stream inflated into the batch, if libpng would end it where libdeflate does, and
+  // how many bytes of the file that takes.
+  bool InflateWhole(uint64_t* file_bytes);
+
   // The file's side.
   void ReadPiece(png_structp png);
   void Inflate(png_structp png, unsigned char* out, size_t count);
@@ -59,8 +73,10 @@ class PngFeed {
   void EndOfPicture(png_structp png);
   void TakeLastByte(uint64_t at);
 
-  // The rows, inflated and unfiltered a batch at a time.
+  // The rows, inflated a batch at a time (or all in one) and unfiltered as libpng comes to them.
   void NextBatch(png_structp png);
+  // Unfilters the batch's rows from `unfiltered_` up to `end`.
+  void UnfilterRows(png_structp png, size_t end);
   void CopyRows(png_structp png, uint64_t at, unsigned char* out, size_t count);
 
   // libpng's side: a zlib header, stored blocks (each a 5-byte header and up to kStoredBlock
@@ -74,6 +90,7 @@ class PngFeed {
   unsigned char header_[8] = {0};
   uint64_t to_next_header_ = 8;
   bool have_ihdr_ = false;
+  bool serving_ = false;  // libpng reads the made-up stream
   z_stream* z_ = 0;
   // The IDAT being read: what is left of it and the CRC of what was read.
   uint32_t chunk_left_ = 0, chunk_crc_ = 0;
@@ -87,10 +104,10 @@ class PngFeed {
   unsigned char trailer_[4] = {0};  // the last four bytes zlib took
   uint64_t row_bytes_ = 0, size_ = 0, produced_ = 0;
   int pixel_bytes_ = 1;
-  // Rows from `batch_start_` on, each with its filter byte (set to none once unfiltered), and
-  // the row before them.
+  // Rows from `batch_start_` on, each with its filter byte (set to none once unfiltered, as the
+  // rows up to `unfiltered_` are), and the row before them.
   std::unique_ptr<unsigned char[]> batch_;
-  size_t batch_size_ = 0, batch_capacity_ = 0;
+  size_t batch_size_ = 0, batch_capacity_ = 0, unfiltered_ = 0;
   std::vector<unsigned char> prior_;
   uint64_t batch_start_ = 0;
   uint32_t adler_ = 1;

@@ -145,9 +145,9 @@ void ReadSource(png_structp png, png_bytep data, png_size_t length) {
   source->at += length;
 }
 
-// libpng on its own, reading the rows of an 8-bit RGBA picture as they stand: whether it decodes
-// and to what.
-bool ReadWithLibpng(const std::string& file, std::vector<uint8_t>* rgba) {
+// libpng on its own, reading the rows of an 8-bit RGBA picture as they stand: whether it decodes,
+// to what, and how far into the file it read.
+bool ReadWithLibpng(const std::string& file, std::vector<uint8_t>* rgba, size_t* read = nullptr) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, 0, QuietError, QuietWarning);
   png_infop info = png_create_info_struct(png);
   Source source{&file, 0};
@@ -161,7 +161,16 @@ bool ReadWithLibpng(const std::string& file, std::vector<uint8_t>* rgba) {
     decoded = true;
   }
   png_destroy_read_struct(&png, &info, 0);
+  if (read) *read = source.at;
   return decoded;
+}
+
+// Image::Load, and where it left the stream.
+Image* DecodeAndTell(const std::string& file, size_t* position) {
+  InputStream stream(new MemoryInputStreamController(file.data(), (int)file.size(), false));
+  Image* image = Image::Load(stream);
+  *position = stream.GetPosition();
+  return image;
 }
 
 // Splits a zlib stream into IDATs at the given offsets.
@@ -240,6 +249,8 @@ TEST(PngDecoder, IdatLayoutsDecideAsLibpngReadingTheFile) {
   bad_last_crc.back() ^= 1;
   std::string bad_first_crc = Idats(stream, {100});
   bad_first_crc[4 + 4 + 100 + 3] ^= 1;
+  std::string junk_bad_crc = PngChunk("IDAT", "junk");
+  junk_bad_crc.back() ^= 1;
   std::vector<size_t> every_byte;
   for (size_t i = 1; i < stream.size(); i++) every_byte.push_back(i);
 
@@ -260,6 +271,11 @@ TEST(PngDecoder, IdatLayoutsDecideAsLibpngReadingTheFile) {
       {"bytes after the stream's end", head + PngChunk("IDAT", stream + "tail") + end, true},
       {"file ends after the image data", (head + one).substr(0, head.size() + one.size() - 4), false},
       {"file ends after the last IDAT", head + one, true},
+      // libpng reads no further than the chunk where the stream ends.
+      {"an IDAT with a wrong CRC after the stream's", head + one + junk_bad_crc + end, true},
+      {"file ends inside an IDAT after the stream's", head + one + PngChunk("IDAT", "junk").substr(0, 10), true},
+      {"far more bytes after the stream's end than before it",
+       head + PngChunk("IDAT", stream + std::string(100000, 'x')) + end, true},
       {"wrong Adler-32", head + Idats(flipped_check, {}) + end, false},
       {"wrong Adler-32 in an IDAT of its own", head + Idats(flipped_check, {flipped_check.size() - 4}) + end, true},
       {"no Adler-32", head + Idats(stream.substr(0, stream.size() - 4), {}) + end, false},
@@ -282,10 +298,13 @@ TEST(PngDecoder, IdatLayoutsDecideAsLibpngReadingTheFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> expected;
-    EXPECT_EQ(c.decodes, ReadWithLibpng(c.file, &expected));
-    std::unique_ptr<Image> image(Decode(c.file));
+    size_t libpng_read = 0, position = 0;
+    EXPECT_EQ(c.decodes, ReadWithLibpng(c.file, &expected, &libpng_read));
+    std::unique_ptr<Image> image(DecodeAndTell(c.file, &position));
     ASSERT_EQ(c.decodes, image != nullptr);
     if (!image) continue;
+    // The file is read as far as libpng reads it, and no further.
+    EXPECT_EQ(libpng_read, position);
     for (int y = 0; y < height; y++)
       ASSERT_EQ(0, memcmp(&expected[(size_t)y * width * 4], image->GetPixel(0, y), width * 4)) << "row " << y;
   }
@@ -332,16 +351,18 @@ TEST(PngDecoder, GeneratedIdatLayoutsDecideAsLibpngReadingTheFile) {
     if (ending == kEndings[3]) file += PngChunk("IDAT", std::string("\x13\x57", 2)) + PngChunk("IEND", "");
     if (ending == kEndings[4]) file += PngChunk("IDAT", "") + PngChunk("IEND", "");
     std::vector<uint8_t> expected;
-    bool libpng = ReadWithLibpng(file, &expected);
-    std::unique_ptr<Image> image(Decode(file));
-    bool same = libpng == (image != nullptr);
+    size_t libpng_read = 0, position = 0;
+    bool libpng = ReadWithLibpng(file, &expected, &libpng_read);
+    std::unique_ptr<Image> image(DecodeAndTell(file, &position));
+    bool same = libpng == (image != nullptr) && (!image || position == libpng_read);
     for (int y = 0; same && image && y < height; y++)
       same = memcmp(&expected[(size_t)y * width * 4], image->GetPixel(0, y), width * 4) == 0;
     decoded += libpng;
     if (!same && wrong++ < 10)
       ADD_FAILURE() << "case " << cases << ": " << width << "x" << height << ", level " << level << " strategy "
                     << strategy << ", " << breakage.name << ", IDATs of " << piece << " bytes, then " << ending
-                    << ": libpng " << (libpng ? "decodes" : "refuses");
+                    << ": libpng " << (libpng ? "decodes" : "refuses") << ", reading " << libpng_read
+                    << " bytes; Image::Load read " << position;
     cases++;
   };
   for (int width = 1; width <= 10; width++)

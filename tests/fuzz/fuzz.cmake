@@ -33,7 +33,7 @@ tarnwick_fuzz_target(image
     ${PROJECT_SOURCE_DIR}/source/assets/PngDecoder.cpp
     ${PROJECT_SOURCE_DIR}/source/assets/PngFeed.cpp
     ${PROJECT_SOURCE_DIR}/source/assets/Adler32.cpp
-  LIBS PNG::PNG JPEG::JPEG)
+  LIBS PNG::PNG PkgConfig::LIBDEFLATE JPEG::JPEG)
 tarnwick_fuzz_target(kvdata SOURCES ${TARNWICK_FUZZ_SUPPORT_SOURCES} LIBS Boost::boost)
 tarnwick_fuzz_target(flags SOURCES ${TARNWICK_FUZZ_SUPPORT_SOURCES} LIBS Boost::boost)
 tarnwick_fuzz_target(stream SOURCES ${PROJECT_SOURCE_DIR}/source/assets/InputStream.cpp)
@@ -43,8 +43,8 @@ file(GLOB TARNWICK_FUZZ_GAME_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/sou
 list(REMOVE_ITEM TARNWICK_FUZZ_GAME_SOURCES ${PROJECT_SOURCE_DIR}/source/base/Base.cpp)
 tarnwick_fuzz_target(markup
   SOURCES ${TARNWICK_FUZZ_GAME_SOURCES}
-  LIBS PkgConfig::SDL2 SDL2_mixer::SDL2_mixer-static PkgConfig::FREETYPE OpenGL::GL OpenGL::GLU PNG::PNG JPEG::JPEG
-       Threads::Threads ${CMAKE_DL_LIBS})
+  LIBS PkgConfig::SDL2 SDL2_mixer::SDL2_mixer-static PkgConfig::FREETYPE OpenGL::GL OpenGL::GLU PNG::PNG
+       PkgConfig::LIBDEFLATE JPEG::JPEG Threads::Threads ${CMAKE_DL_LIBS})
 
 get_property(TARNWICK_FUZZ_ALL GLOBAL PROPERTY TARNWICK_FUZZ_TARGETS)
 add_custom_target(fuzz_targets DEPENDS ${TARNWICK_FUZZ_ALL})
