@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 
 #include "GameRun.h"
+#include "Sanitizers.h"
 
 namespace {
 
@@ -262,10 +264,10 @@ TEST(Runtime, EveryWayOutEndsWithItsOwnCodeAndNothingElse) {
       {"the interpreter out of memory",
        "function loop()\n  limit_memory()\n  local t = {}\n"
        "  for i = 1, 1e9 do t[i] = string.rep('x', 65536) .. i end\nend\n",
-       {}, 1, {"not enough memory", "wut wut", "Wrote debug dump to", "911", "seriouslycrash", "Crash report written to"},
+       {}, 1, {"not enough memory", "wut wut", "Wrote debug dump to", "911", "seriouslycrash"},
        "", false, true},
       {"the runtime out of memory", "function loop()\n  limit_memory()\n  print(string.rep('x', 20 * 2^20))\nend\n",
-       {}, 1, {"out of memory", "wut wut", "Wrote debug dump to", "911", "seriouslycrash", "Crash report written to"},
+       {}, 1, {"out of memory", "wut wut", "Wrote debug dump to", "911", "seriouslycrash"},
        "", false, true},
       {"a crash routine that never ends", "function loop() error('boom') end\n", {"--addr2line", "--noreport"}, 1,
        {"boom", "wut wut", "Stacktracing", "The crash routine did not end in time; ending the process"}, "", false,
@@ -275,6 +277,8 @@ TEST(Runtime, EveryWayOutEndsWithItsOwnCodeAndNothingElse) {
   WriteFile(tools + "/addr2line", kHangingTool);
   chmod((tools + "/addr2line").c_str(), 0755);
   for (const Case& c : cases) {
+    // No address-space limit can hold a sanitized game.
+    if (kAddressSanitized && strstr(c.main, "limit_memory()")) continue;
     for (const auto& objects : kSceneObjects) {
       if (!c.every_kind && std::string(objects.name) != "a crowd") continue;
       SCOPED_TRACE(std::string(c.name) + " with " + objects.name);
@@ -300,6 +304,8 @@ TEST(Runtime, EveryWayOutEndsWithItsOwnCodeAndNothingElse) {
       EXPECT_FALSE(std::regex_search(r.out, std::regex("Error at [^\n]*debug_911_on\\.cpp")))
           << "the segmentation-fault handler ran:\n" << r.out;
       EXPECT_EQ(r.Find("Wrote debug dump to") >= 0, c.crash) << r.out;
+      // The reporter is a process of its own, so its line may come before the game's last ones.
+      if (c.crash) EXPECT_GE(r.Find("Crash report written to"), 0) << r.out;
       if (c.recording_end) {
         std::string recording = ReadFile(r.dir + "/run.rec");
         EXPECT_EQ(recording.substr(recording.rfind('\n', recording.size() - 2) + 1), c.recording_end + std::string("\n"));
