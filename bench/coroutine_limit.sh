@@ -20,7 +20,10 @@ count() { # size
         live[#live + 1] = co
       end)
     end
-    print(#live, ok and 'ceiling' or tostring(err))")
+    local n = #live
+    live = nil  -- memory may be full: free it to print
+    collectgarbage()
+    print(n, ok and 'ceiling' or tostring(err))")
 }
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors; ulimit -v $limit"
 read -r stock stock_end < <(count -1)
