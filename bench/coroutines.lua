@@ -1,6 +1,7 @@
 -- Coroutines on native stacks of the default size against stock ones
 -- (negative size), side by side in one run:
---   - round trip resume -> yield -> back, median of 21 short passes in turn;
+--   - round trip resume -> yield -> back, with one coroutine and with 1 000
+--     resumed in turn, median of 21 short passes, stock and native in turn;
 --   - 100 000 created and collected, with and without running each to its end;
 --   - created, resumed once and kept alive (as a game keeps one an enemy), 1 000
 --     and 100 000 of them, each count in fresh processes, stock and native in
@@ -35,12 +36,20 @@ if f then f:close() end
 
 local rounds = tonumber(arg and arg[1]) or 200000
 
-local function roundtrip(size)
-  local co = coroutine.create(function() while true do coroutine.yield() end end, size)
+-- The round trip with `n' coroutines resumed in turn, as a game resumes one
+-- a game object each frame: beyond the stacks a size has, every switch to
+-- one copies its frames back in place.
+local function roundtrip(size, n)
+  local cos = {}
   local resume = coroutine.resume
-  resume(co)
+  for i = 1, n do
+    cos[i] = coroutine.create(function() while true do coroutine.yield() end end, size)
+    resume(cos[i])
+  end
   local t0 = os.clock()
-  for _ = 1, rounds do resume(co) end
+  for _ = 1, rounds / n do
+    for i = 1, n do resume(cos[i]) end
+  end
   return (os.clock() - t0) / rounds
 end
 
@@ -53,21 +62,22 @@ end
 
 -- Many short passes, the two in turn (each first every other time); the
 -- median of the passes' ratios leaves out the passes another process upset.
-local a, b, ratio = {}, {}, {}
-for i = 1, 21 do
-  if i % 2 == 1 then
-    a[i] = roundtrip(-1)
-    b[i] = roundtrip(0)
-  else
-    b[i] = roundtrip(0)
-    a[i] = roundtrip(-1)
+for _, n in ipairs({ 1, 1000 }) do
+  local a, b, ratio = {}, {}, {}
+  for i = 1, 21 do
+    if i % 2 == 1 then
+      a[i] = roundtrip(-1, n)
+      b[i] = roundtrip(0, n)
+    else
+      b[i] = roundtrip(0, n)
+      a[i] = roundtrip(-1, n)
+    end
+    ratio[i] = b[i] / a[i]
   end
-  ratio[i] = b[i] / a[i]
+  print(string.format("round trip, %d coroutine(s) in turn: (a) stock %.1f ns, (b) native %.1f ns,"
+    .. " ratio %.2f (median of 21 passes of %d; passes from %.2f to %.2f)", n, median(a) * 1e9,
+    median(b) * 1e9, median(ratio), rounds, math.min(unpack(ratio)), math.max(unpack(ratio))))
 end
-print(string.format("(a) stock coroutine round trip:        %7.1f ns", median(a) * 1e9))
-print(string.format("(b) native-stack coroutine round trip: %7.1f ns", median(b) * 1e9))
-print(string.format("ratio (b)/(a): %.2f (median of 21 passes of %d; passes from %.2f to %.2f)",
-  median(ratio), rounds, math.min(unpack(ratio)), math.max(unpack(ratio))))
 
 -- 100 000 coroutines created and collected; with `run', each also runs to
 -- its end in between.
