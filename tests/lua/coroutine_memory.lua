@@ -29,15 +29,15 @@ for _, p in ipairs(patterns) do
   collectgarbage()
   local rss, maps = status()
   print(string.format("%-20s rss %d KB (+%d), mappings %d (+%d)", p[1], rss, rss - rss0, maps, maps - maps0))
-  -- A leaked stack costs at least one touched page (4 KB); an empty slab of
-  -- 64 guarded stacks kept for the next ones costs 128 mappings.
+  -- Leaked frames cost a kilobyte or so each; the stacks of a size (16 of
+  -- them, two mappings each with its guard page) stay for the next ones.
   assert(rss - rss0 < 16 * 1024, p[1] .. ": resident size grew by " .. (rss - rss0) .. " KB")
   assert(maps - maps0 < 256, p[1] .. ": " .. (maps - maps0) .. " mappings left behind")
 end
 
--- A hundred thousand live coroutines at the default size, each suspended on
--- a stack of its own, take far fewer memory mappings than the kernel allows
--- a process, and the rest of the process still allocates.
+-- A hundred thousand live coroutines at the default size, all suspended at
+-- once, take far fewer memory mappings than the kernel allows a process, and
+-- the rest of the process still allocates.
 do
   local f = io.open("/proc/sys/vm/max_map_count")
   local cap = f and tonumber(f:read("*l")) or 65530

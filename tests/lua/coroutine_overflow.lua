@@ -235,22 +235,17 @@ local function sweep(regime)
   end
 end
 
-sweep("guarded")
+sweep("alone")
 
--- Once guard pages have used up their share of the process's memory
--- mappings, stacks come without one, next to each other: the same runs stay
--- inside their stacks and leave the suspended neighbours intact.
+-- Thousands of coroutines suspended at once, on the stacks the runs use
+-- (their frames set aside while the runs have them): the same runs leave
+-- every one intact, and more suspended ones take no more memory mappings.
 local function mappings()
   local n = 0
   for _ in io.lines("/proc/self/maps") do n = n + 1 end
   return n
 end
-local f = io.open("/proc/sys/vm/max_map_count")
-local cap = f and tonumber(f:read("*l")) or 65530
-if f then f:close() end
-if cap / 4 > 40000 then
-  print("(unguarded stacks not tried: " .. cap .. " mappings allowed)")
-else
+do
   local neighbours = {}
   local function add(n)
     for i = #neighbours + 1, #neighbours + n do
@@ -258,11 +253,11 @@ else
       coroutine.resume(neighbours[i], i)
     end
   end
-  add(cap / 4 + 1000)
+  add(5000)
   local before = mappings()
   add(640)
-  check("new stacks come without guard pages", mappings() - before < 40, mappings() - before)
-  sweep("unguarded")
+  check("suspended coroutines take no mappings", mappings() - before < 40, mappings() - before)
+  sweep("beside suspended ones")
   for i, co in ipairs(neighbours) do
     local ok, v = coroutine.resume(co, 1)
     if not (ok and v == i + 1) then

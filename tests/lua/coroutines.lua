@@ -322,6 +322,85 @@ do
     and native:find("cannot resume normal coroutine", 1, true), native)
 end
 
+-- Far more coroutines than a stack size has stacks for, all suspended deep
+-- in C calls at once and driven in turn, each its own way: every one keeps
+-- its own frames, whichever ran in between and however deep.
+do
+  local live = {}
+  for round = 1, 6 do
+    for i, y in ipairs(yielders) do
+      live[#live + 1] = { y = y, co = coroutine.create(y[3], round % 2 == 0 and 0 or 36864) }
+    end
+  end
+  -- in between, a deep C-level recursion on every stack the others use, and
+  -- one that runs out of a small stack
+  local function deep(n) if n == 0 then return 0 end return select(2, pcall(deep, n - 1)) + 1 end
+  local function overflow()
+    local function r() return pcall(r) end
+    local results = { r() }
+    return #results, results[#results]
+  end
+  local pending, turn = #live, 0
+  while pending > 0 do
+    turn = turn + 1
+    for i = 1 + turn % 3, #live, 1 + turn % 2 do
+      local c = live[i]
+      if not c.done then
+        local ok, v = coroutine.resume(c.co, 42)
+        if coroutine.status(c.co) == "dead" then
+          c.done = true
+          pending = pending - 1
+          check("interleaved " .. c.y[1], ok and v == c.y[2], v)
+        else
+          check("interleaved " .. c.y[1] .. " yields", ok and v == "y", v)
+          check("deep recursion in between", coroutine.wrap(deep)(100) == 100)
+          local n, err = coroutine.wrap(overflow, 36864)()
+          check("overflow in between", n < 180 and tostring(err):find("C stack overflow", 1, true), err)
+        end
+      end
+    end
+    if turn > 1000 then check("interleaved coroutines end", false) break end
+  end
+end
+
+-- A chain of coroutines each resuming the next from inside a C call, deeper
+-- than there are stacks, and values passed down and back up through all of
+-- them, several times; then each one resumed by a different coroutine.
+do
+  local N = 40
+  local chain = {}
+  for i = N, 1, -1 do
+    local nxt = chain[i + 1]
+    chain[i] = coroutine.create(function(v)
+      while true do
+        if nxt then
+          local _, ok, r = pcall(coroutine.resume, nxt, v + 1)
+          v = coroutine.yield(ok and r .. "," .. i)
+        else
+          v = coroutine.yield(tostring(v))
+        end
+      end
+    end)
+  end
+  -- what chain[j] resumed with v gives
+  local function expected(j, v)
+    local parts = { tostring(v + N - j) }
+    for i = N - 1, j, -1 do parts[#parts + 1] = i end
+    return table.concat(parts, ",")
+  end
+  for pass = 1, 3 do
+    local ok, r = coroutine.resume(chain[1], pass * 100)
+    check("chain pass " .. pass, ok and r == expected(1, pass * 100), r)
+  end
+  for j = N, 1, -1 do
+    local r = coroutine.wrap(function()
+      local ok, r = coroutine.resume(chain[j], 1000)
+      return ok and r
+    end)()
+    check("chain resumed by another coroutine " .. j, r == expected(j, 1000), r)
+  end
+end
+
 -- A dropped coroutine suspended deep in C calls is collected.
 do
   local weak = setmetatable({}, { __mode = "k" })
