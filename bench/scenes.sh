@@ -33,6 +33,7 @@
 #
 # BENCH_SHOT=DIR draws each scene once, static, in both, and compares the two pictures: the
 # number of pixels that differ (ImageMagick's compare), the pictures kept in DIR.
+# BENCH_KEEP=DIR keeps the games made for the last scene in DIR/ours and DIR/peer (for a profiler).
 # Usage: bench/scenes.sh [runs] [video driver] [scene...]   (defaults: 5, offscreen, every scene)
 set -euo pipefail
 runs=${1:-5}
@@ -49,8 +50,13 @@ scenes=("$@")
 shot=${BENCH_SHOT:-}
 shot_lua=$([ -n "$shot" ] && echo true || echo false)
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+if [ -n "${BENCH_KEEP:-}" ]; then
+  work=$BENCH_KEEP
+  mkdir -p "$work"
+else
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+fi
 pictures=$work/pictures
 mkdir -p "$pictures"
 convert -size 16x16 gradient:red-blue "$pictures/opaque16.png"
