@@ -283,12 +283,7 @@ LUA
 }
 
 export SDL_VIDEODRIVER=$driver SDL_AUDIODRIVER=dummy TARNWICK_UNATTENDED=1
-figures() {  # directory command... -> "frame_ms cpu_ms" as the run printed them
-  local dir=$1
-  shift
-  (cd "$dir" && "$@" 2>/dev/null) | sed -n 's/.*frame_ms \([0-9.]*\) cpu_ms \([0-9.]*\).*/\1 \2/p' | tail -n 1
-}
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+. "$bench/frame_figures.sh"
 load() { cut -d' ' -f1 /proc/loadavg; }
 
 # The demo replaying the recording: its title's frames, then the game's. A replay hands the

@@ -90,11 +90,7 @@ end
 LUA
 
 export SDL_VIDEODRIVER=$driver SDL_AUDIODRIVER=dummy TARNWICK_UNATTENDED=1
-figures() {  # directory command... -> "frame_ms cpu_ms" as the run printed them
-  local dir=$1
-  shift
-  (cd "$dir" && "$@" 2>/dev/null) | sed -n 's/.*frame_ms \([0-9.]*\) cpu_ms \([0-9.]*\).*/\1 \2/p' | tail -n 1
-}
+. "$(dirname "$0")/frame_figures.sh"
 ours_ms=() ours_cpu=() peer_ms=() peer_cpu=()
 for ((i = 0; i < runs; i++)); do
   read -r ms cpu <<<"$(figures "$work/ours" "$game" --novsync)"
@@ -102,7 +98,6 @@ for ((i = 0; i < runs; i++)); do
   read -r ms cpu <<<"$(figures "$work/peer" love .)"
   peer_ms+=("$ms") peer_cpu+=("$cpu")
 done
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 mo=$(median "${ours_ms[@]}") mp=$(median "${peer_ms[@]}")
 co=$(median "${ours_cpu[@]}") cp=$(median "${peer_cpu[@]}")
 printf 'driver %s, %d runs each, %d moving sprites, medians over 300 frames (load %s):\n' "$driver" "$runs" \
