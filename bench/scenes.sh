@@ -40,6 +40,7 @@ runs=${1:-5}
 driver=${2:-offscreen}
 shift $(($# < 2 ? $# : 2))
 bench=$(cd "$(dirname "$0")" && pwd)
+. "$bench/frame_bench.sh"
 game=$(realpath "${TARNWICK:-$bench/../build/tarnwick}")
 [ -x "$game" ] || { echo "build the game first: $game"; exit 1; }
 command -v love >/dev/null || { echo "love is not installed (tools/setup.sh)"; exit 1; }
@@ -195,13 +196,8 @@ done
 # --- the harnesses ---------------------------------------------------------------------------
 
 make_ours() {  # scene dir warm timed
-  mkdir -p "$2/data"
+  game_dir "$2"
   cp "$pictures"/*.png "$2/data/"
-  ln -sf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$2/Sansation_Regular.ttf"
-  cat >"$2/data/wrap.lua" <<'LUA'
-function core__loadfile(name) dofile(name) end
-function loop_wrap(ms) loop(ms) end
-LUA
   cat >"$2/main.lua" <<LUA
 local n, warm, timed, shot = ${count[$1]}, $3, $4, $shot_lua
 local frame, elapsed, clock0 = 0, 0, 0
@@ -228,12 +224,7 @@ make_peer() {  # scene dir warm timed
   mkdir -p "$2"
   cp "$pictures"/*.png "$2/"
   ln -sf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$2/font.ttf"
-  cat >"$2/conf.lua" <<'LUA'
-function love.conf(t)
-  t.window.width, t.window.height, t.window.vsync = 560, 750, 0
-  t.modules.audio, t.modules.sound, t.modules.joystick = false, false, false
-end
-LUA
+  love_conf "$2"
   cat >"$2/main.lua" <<LUA
 local n, warm, timed, shot = ${count[$1]}, $3, $4, '${shot}'
 local frame, w0, clock0 = 0, 0, 0
@@ -283,7 +274,6 @@ LUA
 }
 
 export SDL_VIDEODRIVER=$driver SDL_AUDIODRIVER=dummy TARNWICK_UNATTENDED=1
-. "$bench/frame_figures.sh"
 load() { cut -d' ' -f1 /proc/loadavg; }
 
 # The demo replaying the recording: its title's frames, then the game's. A replay hands the
