@@ -23,17 +23,14 @@ command -v convert >/dev/null || { echo "ImageMagick is not installed (tools/set
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/ours/data" "$work/peer"
+. "$(dirname "$0")/frame_bench.sh"
+game_dir "$work/ours"
+mkdir -p "$work/peer"
 convert -size 16x16 gradient:red-blue "$work/ours/data/s.png"
 cp "$work/ours/data/s.png" "$work/peer/s.png"
-ln -s /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$work/ours/Sansation_Regular.ttf"
 
 # Sprite i circles around its own point in the logical 750 x 1000 space that our window maps
 # onto 560 x 750 pixels.
-cat > "$work/ours/data/wrap.lua" <<'LUA'
-function core__loadfile(name) dofile(name) end
-function loop_wrap(ms) loop(ms) end
-LUA
 cat > "$work/ours/main.lua" <<LUA
 local n, sprites, frame, t, elapsed, clock0 = $count, {}, 0, 0, 0, 0
 for i = 1, n do sprites[i] = Sprite_Make('s') end
@@ -54,12 +51,7 @@ function loop(ms)
   end
 end
 LUA
-cat > "$work/peer/conf.lua" <<'LUA'
-function love.conf(t)
-  t.window.width, t.window.height, t.window.vsync = 560, 750, 0
-  t.modules.audio, t.modules.sound, t.modules.joystick = false, false, false
-end
-LUA
+love_conf "$work/peer"
 cat > "$work/peer/main.lua" <<LUA
 local n, frame, t, image, w0, clock0 = $count, 0, 0, nil, nil, nil
 local floor = math.floor
@@ -90,11 +82,6 @@ end
 LUA
 
 export SDL_VIDEODRIVER=$driver SDL_AUDIODRIVER=dummy TARNWICK_UNATTENDED=1
-figures() {  # directory command... -> "frame_ms cpu_ms" as the run printed them
-  local dir=$1
-  shift
-  (cd "$dir" && "$@" 2>/dev/null) | sed -n 's/.*frame_ms \([0-9.]*\) cpu_ms \([0-9.]*\).*/\1 \2/p' | tail -n 1
-}
 ours_ms=() ours_cpu=() peer_ms=() peer_cpu=()
 for ((i = 0; i < runs; i++)); do
   read -r ms cpu <<<"$(figures "$work/ours" "$game" --novsync)"
@@ -102,7 +89,6 @@ for ((i = 0; i < runs; i++)); do
   read -r ms cpu <<<"$(figures "$work/peer" love .)"
   peer_ms+=("$ms") peer_cpu+=("$cpu")
 done
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 mo=$(median "${ours_ms[@]}") mp=$(median "${peer_ms[@]}")
 co=$(median "${ours_cpu[@]}") cp=$(median "${peer_cpu[@]}")
 printf 'driver %s, %d runs each, %d moving sprites, medians over 300 frames (load %s):\n' "$driver" "$runs" \

@@ -35,6 +35,12 @@ void SceneTableau::Render() {
   gSpriteRun.End();
 }
 
+// The input step hands the focus unit an event for every 10 ms of a frame, so walking every
+// object for each made a frame's cost grow with the square of the scene: the larger the scene,
+// the longer its frame, the more events, each visiting every object. None of them would answer.
+bool SceneTableau::OnKeyEvent(const KeyEvent&, bool) { return false; }
+bool SceneTableau::IsFocusMagnet(const KeyEvent&) { return false; }
+
 float ScreenX(float x) { return window()->GetWidth() * (x / 750.0f); }
 float ScreenY(float y) { return window()->GetHeight() * (y / 1000.0f); }
 

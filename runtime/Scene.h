@@ -28,6 +28,9 @@ class SceneTableau : public TableauFrame {
  public:
   ~SceneTableau() override;
   void Render() override;
+  // No scene object takes keys or pulls the focus, so key events stop here.
+  bool OnKeyEvent(const KeyEvent& event, bool gained_focus) override;
+  bool IsFocusMagnet(const KeyEvent& event) override;
 };
 
 // Logical coordinates to window pixels at the window's current size.
