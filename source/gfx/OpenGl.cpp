@@ -109,11 +109,17 @@ void Texture::GlInit() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag_filter_);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter_);
   int width = image_->GetInternalWidth(), height = image_->GetInternalHeight();
+  // An image's rows are packed tight, and so are the smaller levels GLU makes of it: a row of a
+  // narrow picture of one to three bytes a pixel is no whole number of words.
+  GLint alignment;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   // Filters that never sample smaller levels show the same picture from the base level alone.
   if (min_filter_ == GL_NEAREST || min_filter_ == GL_LINEAR)
     glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, format, GL_UNSIGNED_BYTE, image_->GetPixels());
   else
     gluBuild2DMipmaps(GL_TEXTURE_2D, format, width, height, format, GL_UNSIGNED_BYTE, image_->GetPixels());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
   glDisable(GL_TEXTURE_2D);
 }
 

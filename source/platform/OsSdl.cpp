@@ -10,6 +10,7 @@
 #include "platform/Os.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
 #include <dirent.h>
 #include <pthread.h>
 #include <sched.h>
@@ -58,6 +59,22 @@ struct OsMutex {
 };
 
 namespace {
+
+// When the X connection goes, Xlib ends the process from inside itself, holding the display's
+// lock: the exit handlers that then take the windows down must not call the window system, or
+// they wait on that lock for ever. Xlib's own handler still says so and picks the exit code.
+bool gDisplayLost = false;
+XIOErrorHandler gXlibIOErrorHandler = 0;
+
+int DisplayLost(Display* display) {
+  gDisplayLost = true;
+  return gXlibIOErrorHandler(display);
+}
+
+void WatchForALostDisplay() {
+  if (gXlibIOErrorHandler || strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) return;
+  gXlibIOErrorHandler = XSetIOErrorHandler(DisplayLost);
+}
 
 bool gVideoStarted = false;
 // Os::GetTime at the hub's zero: input records are stamped on the hub's clock.
@@ -381,7 +398,9 @@ void Os::Init(int time_base) {
   StartVideoWithoutComposeTable();
 }
 
-void Os::ShutDown() { SDL_Quit(); }
+void Os::ShutDown() {
+  if (!gDisplayLost) SDL_Quit();
+}
 
 int Os::GetTime() {
   struct timespec now;
@@ -519,6 +538,7 @@ OsWindowData* Os::CreateWindow(const std::string& title, int x, int y, int width
     DestroyWindow(data);
     return 0;
   }
+  WatchForALostDisplay();
   data->id = SDL_GetWindowID(data->window);
   gWindows[data->id] = data;
   if (icon) SetIcon(data, icon);
@@ -550,9 +570,11 @@ void Os::DestroyWindow(OsWindowData* data) {
     for (SDL_Joystick* joystick : data->joysticks) SDL_JoystickClose(joystick);
     data->joysticks.clear();
   }
-  if (data->context) SDL_GL_DeleteContext(data->context);
-  // SDL restores the desktop mode when a full-screen window goes away.
-  if (data->window) SDL_DestroyWindow(data->window);
+  if (!gDisplayLost) {
+    if (data->context) SDL_GL_DeleteContext(data->context);
+    // SDL restores the desktop mode when a full-screen window goes away.
+    if (data->window) SDL_DestroyWindow(data->window);
+  }
   gWindows.erase(data->id);
   delete data;
 }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "Sanitizers.h"
 #include "debug.h"
 
 // The crash routine's lines, in order, as they reach standard error in a test process.
@@ -26,6 +27,8 @@ TEST(Check, MessageFollowsTheLocationLine) {
 TEST(Check, UncaughtExceptionsAndOutOfMemoryEndLikeFailedChecks) {
   EXPECT_EXIT(std::thread([] { throw std::runtime_error("thrown away"); }).join(), testing::ExitedWithCode(1),
               "- 0\n\n[^\n]*uncaught exception: thrown away\n[^\n]*wut wut.*seriouslycrash");
+  // The sanitizer's allocator ends the process itself on an allocation it cannot meet.
+  SKIP_UNDER_ADDRESS_SANITIZER("its allocator");
   EXPECT_EXIT(
       {
         void* block = ::operator new((size_t)1 << 46);
