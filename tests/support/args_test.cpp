@@ -147,7 +147,7 @@ TEST_F(Flags, MalformedItemsAreFatal) {
 }
 
 TEST_F(Flags, FlagsWithoutVariableAreFatalOnlyWhenNamed) {
-  int src = 0;
+  static int src;  // registered for the rest of the process
   registerFlag("ghostbool", (bool*)0, &src, true, "");
   registerFlag("ghoststr", (std::string*)0, &src, std::string("x"), "");
   registerFlag("ghostint", (int*)0, &src, 1, "");
@@ -160,8 +160,11 @@ TEST_F(Flags, FlagsWithoutVariableAreFatalOnlyWhenNamed) {
 }
 
 TEST_F(Flags, SameNormalisedNameKeepsTheLaterFlag) {
-  bool first = false, second = false;
-  int first_src = 0, second_src = 0;
+  // Flags stay registered for the rest of the process, and every later parse sets them.
+  static bool first, second;
+  static int first_src, second_src;
+  first = second = false;
+  first_src = second_src = 0;
   registerFlag("dry-run", &first, &first_src, true, "first");
   registerFlag("DryRun", &second, &second_src, true, "second");
   EXPECT_EQ(getFlagDescriptions()["dryrun"], "second");
