@@ -68,7 +68,7 @@ void Text::SetText(const std::string& text) { FancyTextFrame::SetText(kWhiteTag 
 void Text::Move(float x, float y) { gScene->SetChildPosition(GetSceneId(), x / 750.0f, y / 1000.0f); }
 
 void Text::Render() {
-  gSpriteRun.End();
+  gSpriteRun.BeginTexts();
   FancyTextFrame::Render();
   gSpriteRun.Submitted((int)GetText().size());
 }

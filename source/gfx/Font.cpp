@@ -1,7 +1,9 @@
 // Fonts: FreeType faces, shared glyph atlases, text renderers and the gradient and shadow fonts.
 #include "gfx/Font.h"
 
+#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -235,16 +237,87 @@ int TextRenderer::GetTextWidth(const std::string& text, bool first_flag, bool la
   return width;
 }
 
-int TextRenderer::Print(int x, int y, const std::string& text, const Color& color) {
-  if (text.empty()) return 0;
-  GLboolean fog_was_on = glIsEnabled(GL_FOG);
+// Glyphs gathered for one draw: quads (plain and shadow fonts) or quad strips (the gradient
+// font's bands), every vertex with its position and fog depth, texture coordinates and colour.
+// Drawn in one call, they make the same primitives from the same vertices as drawing each glyph
+// on its own.
+class GlyphBatch {
+ public:
+  void SetColor(const Color& color) { color_ = color; }
+  // Starts a primitive; one of another mode first draws what the batch holds.
+  void Begin(GLenum mode);
+  void Vertex(float x, float y, float z, float s, float t);
+  void End() { counts_.push_back((GLsizei)(vertices_.size() / kFloats) - firsts_.back()); }
+  // Draws what was added since the last Draw, with the texturing and fog already set up.
+  void Draw();
+
+ private:
+  static const int kFloats = 9;  // x, y, z, s, t, red, green, blue, alpha
+
+  GLenum mode_ = GL_QUADS;
+  Color color_;
+  std::vector<float> vertices_;
+  std::vector<GLint> firsts_;
+  std::vector<GLsizei> counts_;
+};
+
+void GlyphBatch::Begin(GLenum mode) {
+  if (mode != mode_) {
+    Draw();
+    mode_ = mode;
+  }
+  firsts_.push_back((GLint)(vertices_.size() / kFloats));
+}
+
+void GlyphBatch::Vertex(float x, float y, float z, float s, float t) {
+  const float vertex[kFloats] = {x, y, z, s, t, color_.red, color_.green, color_.blue, color_.alpha};
+  vertices_.insert(vertices_.end(), vertex, vertex + kFloats);
+}
+
+void GlyphBatch::Draw() {
+  if (counts_.empty()) return;
+  // The window keeps the vertex array enabled; texture coordinates and colours join it here.
+  const GLsizei stride = kFloats * sizeof(float);
+  glVertexPointer(3, GL_FLOAT, stride, vertices_.data());
+  glTexCoordPointer(2, GL_FLOAT, stride, vertices_.data() + 3);
+  glColorPointer(4, GL_FLOAT, stride, vertices_.data() + 5);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glMultiDrawArrays(mode_, firsts_.data(), counts_.data(), (GLsizei)counts_.size());
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  // A colour array leaves the current colour undefined; a text leaves its own, as drawn alone.
+  ::SetColor(color_);
+  vertices_.clear();
+  firsts_.clear();
+  counts_.clear();
+}
+
+namespace {
+
+// The state of the open run of texts. Turning fog and texturing on and off around every text
+// made the driver validate its state and copy its setup for every draw: a few hundred texts
+// cost more there than in drawing their pixels.
+struct TextRun {
+  bool open = false;
+  bool drawing = false;  // fog and texturing on
+  const Texture* texture = nullptr;  // bound for the gathered glyphs
+  // The fog the run found, given back at its end.
+  GLboolean fog_was_on = GL_FALSE;
   GLfloat fog_color[4], fog_start, fog_end;
   GLint fog_mode;
-  if (fog_was_on) {
-    glGetFloatv(GL_FOG_COLOR, fog_color);
-    glGetFloatv(GL_FOG_START, &fog_start);
-    glGetFloatv(GL_FOG_END, &fog_end);
-    glGetIntegerv(GL_FOG_MODE, &fog_mode);
+  GlyphBatch glyphs;
+} gTextRun;
+
+void StartDrawingText() {
+  TextRun& run = gTextRun;
+  if (run.drawing) return;
+  run.fog_was_on = glIsEnabled(GL_FOG);
+  if (run.fog_was_on) {
+    glGetFloatv(GL_FOG_COLOR, run.fog_color);
+    glGetFloatv(GL_FOG_START, &run.fog_start);
+    glGetFloatv(GL_FOG_END, &run.fog_end);
+    glGetIntegerv(GL_FOG_MODE, &run.fog_mode);
   }
   const GLfloat black[4] = {0, 0, 0, 1};
   glEnable(GL_FOG);
@@ -252,31 +325,61 @@ int TextRenderer::Print(int x, int y, const std::string& text, const Color& colo
   glFogf(GL_FOG_START, 0);
   glFogf(GL_FOG_END, 1);
   glFogi(GL_FOG_MODE, GL_LINEAR);
+  run.drawing = true;
+}
+
+}  // namespace
+
+void TextRenderer::BeginRun() { gTextRun.open = true; }
+
+void TextRenderer::DrawRun() { gTextRun.glyphs.Draw(); }
+
+void TextRenderer::EndRun() {
+  TextRun& run = gTextRun;
+  run.glyphs.Draw();
+  if (run.drawing) {
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_FOG);
+    if (run.fog_was_on) {
+      glFogfv(GL_FOG_COLOR, run.fog_color);
+      glFogf(GL_FOG_START, run.fog_start);
+      glFogf(GL_FOG_END, run.fog_end);
+      glFogi(GL_FOG_MODE, run.fog_mode);
+    }
+  }
+  run.drawing = false;
+  run.texture = nullptr;
+  run.open = false;
+}
+
+int TextRenderer::Print(int x, int y, const std::string& text, const Color& color) {
+  if (text.empty()) return 0;
+  TextRun& run = gTextRun;
+  bool alone = !run.open;
+  if (alone) BeginRun();
+  StartDrawingText();
 
   int pen_x = x - (text[0] >= 0 ? font_->GetCharX1(bitmap_, text[0]) : 0);
   int pen_y = y + GetAscent();
-  SetColor(color);
   if (flags_ & kFontUnderline) {
+    run.glyphs.Draw();
+    SetColor(color);
     glDisable(GL_TEXTURE_2D);
     font_->RenderUnderline(bitmap_, pen_x, pen_y, GetTextWidth(text, true, true));
+    run.texture = nullptr;
   }
-  // The glyphs go out at their final places, with no state change between them: a matrix
-  // change per glyph would make a separate draw of every glyph.
-  BindTexture(bitmap_->texture);
+  if (run.texture != bitmap_->texture) {
+    run.glyphs.Draw();
+    BindTexture(bitmap_->texture);
+    run.texture = bitmap_->texture;
+  }
+  run.glyphs.SetColor(color);
   for (char c : text) {
     if (c < 0) continue;
-    if (bitmap_->atlas_x[(int)c] >= 0) font_->RenderChar(bitmap_, bitmap_->texture, c, pen_x, pen_y);
+    if (bitmap_->atlas_x[(int)c] >= 0) font_->RenderChar(bitmap_, c, pen_x, pen_y, run.glyphs);
     pen_x += font_->GetCharAdvance(bitmap_, c);
   }
-
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_FOG);
-  if (fog_was_on) {
-    glFogfv(GL_FOG_COLOR, fog_color);
-    glFogf(GL_FOG_START, fog_start);
-    glFogf(GL_FOG_END, fog_end);
-    glFogi(GL_FOG_MODE, fog_mode);
-  }
+  if (alone) EndRun();
   return (int)text.size();
 }
 
@@ -375,21 +478,17 @@ void Font::Discard(TextRenderer* renderer) {
 namespace {
 
 // The glyph's quad from (x1, y1) to (x2 + 1, y2 + 1), shifted, at depth z.
-void GlyphQuad(const FontBitmap* bitmap, int c, int dx, int dy, float z) {
+void GlyphQuad(const FontBitmap* bitmap, int c, int dx, int dy, float z, GlyphBatch& glyphs) {
   float st[4];
   bitmap->GetTexCoords(c, st);
   float left = (float)(bitmap->x1[c] + dx), right = (float)(bitmap->x2[c] + 1 + dx);
   float top = (float)(bitmap->y1[c] + dy), bottom = (float)(bitmap->y2[c] + 1 + dy);
-  glBegin(GL_QUADS);
-  glTexCoord2f(st[0], st[1]);
-  glVertex3f(left, top, z);
-  glTexCoord2f(st[2], st[1]);
-  glVertex3f(right, top, z);
-  glTexCoord2f(st[2], st[3]);
-  glVertex3f(right, bottom, z);
-  glTexCoord2f(st[0], st[3]);
-  glVertex3f(left, bottom, z);
-  glEnd();
+  glyphs.Begin(GL_QUADS);
+  glyphs.Vertex(left, top, z, st[0], st[1]);
+  glyphs.Vertex(right, top, z, st[2], st[1]);
+  glyphs.Vertex(right, bottom, z, st[2], st[3]);
+  glyphs.Vertex(left, bottom, z, st[0], st[3]);
+  glyphs.End();
 }
 
 void UnderlineQuad(const FontBitmap* bitmap, int x, int y, int width, float z) {
@@ -405,8 +504,8 @@ void UnderlineQuad(const FontBitmap* bitmap, int x, int y, int width, float z) {
 
 }  // namespace
 
-void Font::RenderChar(const FontBitmap* bitmap, const Texture* texture, int c, int x, int y) const {
-  GlyphQuad(bitmap, c, x, y, 0);
+void Font::RenderChar(const FontBitmap* bitmap, int c, int x, int y, GlyphBatch& glyphs) const {
+  GlyphQuad(bitmap, c, x, y, 0, glyphs);
 }
 
 void Font::RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const {
@@ -458,21 +557,19 @@ std::vector<std::pair<int, float>> GradientFont::GetStops(const FontBitmap* bitm
   return stops;
 }
 
-void GradientFont::RenderChar(const FontBitmap* bitmap, const Texture* texture, int c, int x, int y) const {
+void GradientFont::RenderChar(const FontBitmap* bitmap, int c, int x, int y, GlyphBatch& glyphs) const {
   int y1 = bitmap->y1[c], y2 = bitmap->y2[c];
   float st[4];
   bitmap->GetTexCoords(c, st);
   std::vector<std::pair<int, float>> stops = GetStops(bitmap, y1, y2);
-  glBegin(GL_QUAD_STRIP);
+  glyphs.Begin(GL_QUAD_STRIP);
   for (size_t k = 0; k < stops.size(); k++) {
     float row = (float)(y + stops[k].first + (k ? 1 : 0)), z = 1 - stops[k].second;
     float t = y2 == y1 ? st[1] : st[1] + (st[3] - st[1]) * (stops[k].first - y1) / (y2 - y1);
-    glTexCoord2f(st[0], t);
-    glVertex3f((float)(x + bitmap->x1[c]), row, z);
-    glTexCoord2f(st[2], t);
-    glVertex3f((float)(x + bitmap->x2[c] + 1), row, z);
+    glyphs.Vertex((float)(x + bitmap->x1[c]), row, z, st[0], t);
+    glyphs.Vertex((float)(x + bitmap->x2[c] + 1), row, z, st[2], t);
   }
-  glEnd();
+  glyphs.End();
 }
 
 void GradientFont::RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const {
@@ -516,9 +613,9 @@ int ShadowFont::GetCharX2(const FontBitmap* bitmap, int c) const { return bitmap
 int ShadowFont::GetAscent(const FontBitmap* bitmap) const { return bitmap->ascent + std::max(-GetDy(bitmap), 0); }
 int ShadowFont::GetDescent(const FontBitmap* bitmap) const { return bitmap->descent + std::max(GetDy(bitmap), 0); }
 
-void ShadowFont::RenderChar(const FontBitmap* bitmap, const Texture* texture, int c, int x, int y) const {
-  GlyphQuad(bitmap, c, x + GetDx(bitmap), y + GetDy(bitmap), 1 - shadow_brightness_);
-  GlyphQuad(bitmap, c, x, y, 0);
+void ShadowFont::RenderChar(const FontBitmap* bitmap, int c, int x, int y, GlyphBatch& glyphs) const {
+  GlyphQuad(bitmap, c, x + GetDx(bitmap), y + GetDy(bitmap), 1 - shadow_brightness_, glyphs);
+  GlyphQuad(bitmap, c, x, y, 0, glyphs);
 }
 
 void ShadowFont::RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const {

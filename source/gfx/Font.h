@@ -15,6 +15,7 @@ class Image;
 class InputStream;
 class Font;
 class FontBitmapFactory;
+class GlyphBatch;
 
 enum FontStyle { kFontBold = 1, kFontItalic = 2, kFontUnderline = 4 };
 
@@ -47,6 +48,13 @@ class TextRenderer {
   int GetTextWidth(const std::string& text, bool first_flag, bool last_flag) const;
   // Draws the text with its top-left at window pixel (x, y); returns the number of characters.
   int Print(int x, int y, const std::string& text, const Color& color);
+  // Texts printed between BeginRun and EndRun share one drawing state (fog and texturing are
+  // turned on once) and their glyphs are gathered, reaching OpenGL in one draw per atlas when
+  // DrawRun or EndRun hands them over: the same primitives with the same vertices as printing
+  // each text alone. Nothing else may draw while a run is open.
+  static void BeginRun();
+  static void DrawRun();
+  static void EndRun();
   // Gives back this reference to the font.
   void Release();
 
@@ -87,9 +95,10 @@ class Font {
   virtual int GetCharAdvance(const FontBitmap* bitmap, int c) const { return bitmap->advance[c]; }
   virtual int GetAscent(const FontBitmap* bitmap) const { return bitmap->ascent; }
   virtual int GetDescent(const FontBitmap* bitmap) const { return bitmap->descent; }
-  // Draws with the pen at window pixel (x, y) on the baseline; z = 1 - b shows at brightness b
-  // under the fog that Print sets.
-  virtual void RenderChar(const FontBitmap* bitmap, const Texture* texture, int c, int x, int y) const;
+  // Adds the glyph with the pen at window pixel (x, y) on the baseline; z = 1 - b shows at
+  // brightness b under the fog that Print sets.
+  virtual void RenderChar(const FontBitmap* bitmap, int c, int x, int y, GlyphBatch& glyphs) const;
+  // Draws at once, untextured, in the current colour.
   virtual void RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const;
 
  protected:
@@ -114,7 +123,7 @@ class GradientFont : public Font {
   static GradientFont* Load(InputStream& stream, float top, float bottom, const std::vector<float>& mid_pos,
                             const std::vector<float>& mid_brightness);
 
-  void RenderChar(const FontBitmap* bitmap, const Texture* texture, int c, int x, int y) const override;
+  void RenderChar(const FontBitmap* bitmap, int c, int x, int y, GlyphBatch& glyphs) const override;
   void RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const override;
 
   // (row relative to the baseline, brightness) from y1 to y2 inclusive.
@@ -137,7 +146,7 @@ class ShadowFont : public Font {
   int GetCharX2(const FontBitmap* bitmap, int c) const override;
   int GetAscent(const FontBitmap* bitmap) const override;
   int GetDescent(const FontBitmap* bitmap) const override;
-  void RenderChar(const FontBitmap* bitmap, const Texture* texture, int c, int x, int y) const override;
+  void RenderChar(const FontBitmap* bitmap, int c, int x, int y, GlyphBatch& glyphs) const override;
   void RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const override;
 
  private:

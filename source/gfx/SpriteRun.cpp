@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "gfx/Font.h"
+
 // Consecutive sprites are drawn as one run: texturing, the colour and the texture's filter and
 // wrap modes are set when a run starts or changes texture rather than for every sprite, and the
 // quads of the sprites of one texture reach OpenGL as one vertex array in one draw (for every
@@ -51,6 +53,7 @@ SpriteRun::Scale SpriteRun::ScaleOf(int width, int height, const Texture* textur
 void SpriteRun::Submitted(int primitives) {
   unflushed_ += primitives;
   if (unflushed_ < kPrimitivesPerFlush) return;
+  if (texts_) TextRenderer::DrawRun();
   glFlush();
   unflushed_ = 0;
 }
@@ -81,6 +84,7 @@ void SpriteRun::DrawQuads() {
 
 void SpriteRun::Draw(const Texture* texture, int x1, int y1, int x2, int y2, float s1, float t1, float s2,
                      float t2) {
+  if (texts_) End();
   if (texture != texture_) {
     DrawQuads();
     if (texture_) {
@@ -100,7 +104,18 @@ void SpriteRun::Draw(const Texture* texture, int x1, int y1, int x2, int y2, flo
   if (quads_.GetSize() >= kPrimitivesPerFlush) DrawQuads();
 }
 
+void SpriteRun::BeginTexts() {
+  if (texts_) return;
+  End();
+  TextRenderer::BeginRun();
+  texts_ = true;
+}
+
 void SpriteRun::End() {
+  if (texts_) {
+    TextRenderer::EndRun();
+    texts_ = false;
+  }
   if (!texture_) return;
   DrawQuads();
   SetRepeat(GL_REPEAT);

@@ -1,6 +1,7 @@
 // Sprites drawn in runs: consecutive textured quads share their OpenGL state (texturing, colour,
 // filter and wrap modes), and the quads of one picture reach OpenGL as one vertex array in one
-// draw. Also paces the hand-over of everything a scene draws to the driver.
+// draw; consecutive texts share theirs in the same way (see TextRenderer::BeginRun). Also paces
+// the hand-over of everything a scene draws to the driver.
 #ifndef TARNWICK_SPRITERUN_H
 #define TARNWICK_SPRITERUN_H
 
@@ -11,12 +12,15 @@ class SpriteRun {
   // The filter sprites minify with; pictures drawn in runs are loaded with it.
   static const int kMinifyingFilter;
 
-  SpriteRun() : texture_(0), scale_(kNone), unflushed_(0) {}
+  SpriteRun() : texture_(0), scale_(kNone), unflushed_(0), texts_(false) {}
 
   // Adds a quad of the whole picture in window pixels, both corners' pixels included, with
   // texture coordinates s and t; starts a run or changes its picture as needed. Sprites
   // magnify without smoothing and minify smoothly.
   void Draw(const Texture* texture, int x1, int y1, int x2, int y2, float s1, float t1, float s2, float t2);
+  // Ends a run of sprites, if any, and starts one of texts: what TextRenderer prints until the
+  // run ends joins it.
+  void BeginTexts();
   // Draws what the run holds and restores the state outside runs (texturing off, modulating,
   // repeating). Whatever else draws must end the run first.
   void End();
@@ -35,6 +39,7 @@ class SpriteRun {
   QuadBatch quads_;
   Scale scale_;
   int unflushed_;
+  bool texts_;
 };
 
 #endif

@@ -467,3 +467,58 @@ TEST(Scene, SpriteLooksTheSameWhateverElseItsRunHolds) {
     EXPECT_FALSE(alone.Crop(370, 520, 560, 750).rgb == accompanied.Crop(370, 520, 560, 750).rgb);
   }
 }
+
+TEST(Scene, TextLooksTheSameWhateverElseItsRunHolds) {
+  // Consecutive texts share one drawing state and reach the driver together. Text A (several
+  // colours, an underlined word) is drawn over a checkered ground alone in frame 1, and in frame
+  // 2 among partners that show only then, in the lower half: texts before and after it in the
+  // same layer, many enough to hand the glyphs over in several batches, of other colours, sizes
+  // (another atlas) and underlined, and a sprite between two of them. A's pixels must not change.
+  struct Case {
+    const char* name;
+    const char* partners_before;  // Lua statements adding partners made before A
+    const char* partners_after;   // and after it
+  };
+  const Case cases[] = {
+      {"a text before and one after", "add(Text_Make('\\1C40ff40\\1Before')):Move(200, 700)",
+       "add(Text_Make('\\1Cff4040\\1After')):Move(500, 700)"},
+      {"many texts before and after",
+       "for i = 1, 120 do add(Text_Make('\\1Cff40ff\\1Partner ' .. i)):Move(100 + i * 4, 650 + i * 2) end",
+       "for i = 1, 40 do add(Text_Make('after' .. i)):Move(500, 650 + i * 7) end"},
+      {"larger and underlined texts",
+       "add(Text_Make('\\1S2U\\1Big')):Move(200, 800); add(Text_Make('\\1S0.5\\1small')):Move(600, 800)",
+       "add(Text_Make('\\1UCff0000\\1under')):Move(375, 900)"},
+      {"a sprite between texts",
+       "add(Text_Make('left')):Move(150, 700); add(Sprite_Make('ground')):Move(300, 650, 450, 800)",
+       "add(Sprite_Make('ground')):Move(500, 650, 650, 800); add(Text_Make('right')):Move(600, 900)"},
+  };
+  const Picture ground = PatternPicture(2, 2, {0x808080FF, 0x202020FF});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string script = std::string(
+                             "Sprite_Make('ground'):Move(0, 0, 750, 1000)\n"
+                             "local partners = {}\n"
+                             "local function add(o) partners[#partners + 1] = o; o:Hide(); return o end\n") +
+                         c.partners_before +
+                         "\n"
+                         "a = Text_Make('\\1Cff8000\\1Hello \\1C40c0ffU\\1World\\1/UCffffff80\\1 again')\n"
+                         "a:Move(375, 150)\n" +
+                         c.partners_after +
+                         "\n"
+                         "function step(n)\n"
+                         "  grab('run' .. n .. '.ppm')\n"
+                         "  for _, o in ipairs(partners) do o:Show() end\n"
+                         "  if n == 2 then TriggerExit() end\n"
+                         "end\n";
+    GameResult r = RunScene(script, {{"data/ground.png", Convert(ground, "", "ground.png")}});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    Shot alone = ReadShot(r, "run1.ppm"), accompanied = ReadShot(r, "run2.ppm");
+    ASSERT_EQ(alone.width, 560);
+    // A's area and its surroundings, away from the partners.
+    Shot area = alone.Crop(0, 0, 560, 300);
+    EXPECT_TRUE(area.rgb == accompanied.Crop(0, 0, 560, 300).rgb);
+    // A did show, and so did the partners.
+    EXPECT_FALSE(alone.Crop(200, 90, 360, 135).rgb == alone.Crop(200, 190, 360, 235).rgb);
+    EXPECT_FALSE(alone.Crop(0, 450, 560, 750).rgb == accompanied.Crop(0, 450, 560, 750).rgb);
+  }
+}
