@@ -24,9 +24,11 @@
 #                    frame: the cost a moved sprite must not grow with the scene
 #   churn_1k, churn_16k    ours only: 1000 and 16 000 sprites made, moved and dropped every frame,
 #                    the collector's work on them included: the cost an object must not grow
-#   demo_title, demo_play  ours only: the demo replaying bench/demo.rec (recorded under Xvfb with
-#                    xdotool, 16 ms a pass): passes 60-240 of its title, then 350-1100 of a game
-#                    flown with the arrows while throwing sparks
+#   demo_title, demo_play  the demo replaying bench/demo.rec (recorded under Xvfb with xdotool,
+#                    16 ms a pass): passes 60-240 of its title, then 350-1100 of a game flown with
+#                    the arrows while throwing sparks. LÖVE draws the scene the demo asked for,
+#                    pass by pass, from a trace of the same replay (demo_trace.lua, demo_peer.lua):
+#                    the same objects, without the demo's logic and sounds
 # A sprite i moves around its own point ((37 i) mod 700, (53 i) mod 950) on a circle of 20 units,
 # t advancing 0.016 a frame; LÖVE gets each sprite's pixel rectangle from the game's rule (the
 # pixel of each corner, the far ones included) and scales its picture to it.
@@ -170,16 +172,9 @@ function setup() for i = 1, n do s[i] = Circle_Make() end end
 function step(t)
   for i = 1, n do local x, y = pos(i, t) s[i]:Move(x, y, 40) end
 end"
-peer[circles]="local sin, cos, rad = math.sin, math.cos, math.pi / 180
-function setup() love.graphics.setLineStyle('rough') love.graphics.setLineWidth(1) end
+peer[circles]="function setup() love.graphics.setLineStyle('rough') love.graphics.setLineWidth(1) end
 function draw(t)
-  for i = 1, n do
-    local x, y = pos(i, t)
-    for d = 0, 350, 10 do
-      love.graphics.line((x + sin(d * rad) * 40) * 560 / 750, (y + cos(d * rad) * 40) * 750 / 1000,
-                         (x + sin((d + 5) * rad) * 40) * 560 / 750, (y + cos((d + 5) * rad) * 40) * 750 / 1000)
-    end
-  end
+  for i = 1, n do local x, y = pos(i, t) dashed_circle(x, y, 40) end
 end"
 
 for k in 1k:1000 16k:16000; do
@@ -222,28 +217,15 @@ LUA
 
 make_peer() {  # scene dir warm timed
   mkdir -p "$2"
-  cp "$pictures"/*.png "$2/"
+  cp "$pictures"/*.png "$bench/peer_draw.lua" "$2/"
   ln -sf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$2/font.ttf"
   love_conf "$2"
   cat >"$2/main.lua" <<LUA
 local n, warm, timed, shot = ${count[$1]}, $3, $4, '${shot}'
 local frame, w0, clock0 = 0, 0, 0
-local floor, sin, cos = math.floor, math.sin, math.cos
--- The game's float-to-pixel conversion, toward zero.
-local function trunc(v) return v >= 0 and floor(v) or -floor(-v) end
+local sin, cos = math.sin, math.cos
+require 'peer_draw'
 function pos(i, t) return (i * 37) % 700 + sin(t + i) * 20, (i * 53) % 950 + cos(t + i) * 20 end
--- The game's rectangle: whole pixels from corner to corner, the far ones included; the picture
--- runs from x1's side to x2's.
-function sprite(image, x1, y1, x2, y2)
-  local px1, py1 = trunc(x1 * 560 / 750), trunc(y1 * 750 / 1000)
-  local px2, py2 = trunc(x2 * 560 / 750), trunc(y2 * 750 / 1000)
-  local w, h = image:getDimensions()
-  if px2 >= px1 then
-    love.graphics.draw(image, px1, py1, 0, (px2 - px1 + 1) / w, (py2 - py1 + 1) / h)
-  else
-    love.graphics.draw(image, px1 + 1, py1, 0, -(px1 - px2 + 1) / w, (py2 - py1 + 1) / h)
-  end
-end
 ${peer[$1]}
 function love.load()
   local f = '${filter[$1]:-nearest}'
@@ -261,14 +243,7 @@ function love.update()
 end
 function love.draw()
   draw(shot ~= '' and 0 or frame * 0.016)
-  if shot ~= '' and frame == 3 then
-    love.graphics.captureScreenshot(function(data)
-      local file = io.open(shot .. '/peer.png', 'wb')
-      file:write(data:encode('png'):getString())
-      file:close()
-      love.event.quit()
-    end)
-  end
+  if shot ~= '' and frame == 3 then save_shot(shot) end
 end
 LUA
 }
@@ -279,9 +254,13 @@ load() { cut -d' ' -f1 /proc/loadavg; }
 # The demo replaying the recording: its title's frames, then the game's. A replay hands the
 # scripts the recorded clock, so the frames are timed by the log's time stamps and the
 # processor time is the process's own (its ticks in /proc).
+demo_passes() {  # scene -> "from to": the passes timed
+  [ "$1" = demo_title ] && echo 60 240 || echo 350 1100
+}
+
 demo_figures() {  # scene -> "frame_ms cpu_ms"
   local from to
-  [ "$1" = demo_title ] && from=60 to=240 || from=350 to=1100
+  read -r from to <<<"$(demo_passes "$1")"
   rm -rf "$work/demo"
   cp -r "$bench/../build/demo" "$work/demo"
   cat >>"$work/demo/data/wrap.lua" <<LUA
@@ -305,14 +284,41 @@ LUA
       'NR == 1 {w = $1; c = $2} NR == 2 {printf "%.4f %.4f\n", ($1 - w) * 1000 / n, ($2 - c) * 1000 / hz / n}'
 }
 
+# LÖVE's side of a demo scene in a directory: the demo's pictures and the trace of its scene over
+# the same replay, up to the last pass timed.
+make_demo_peer() {  # scene dir
+  local from to
+  read -r from to <<<"$(demo_passes "$1")"
+  rm -rf "$work/trace"
+  cp -r "$bench/../build/demo" "$work/trace"
+  cat "$bench/demo_trace.lua" >>"$work/trace/data/wrap.lua"
+  (cd "$work/trace" && "$game" --novsync --replay="$bench/demo.rec" --frames=$to >/dev/null 2>&1)
+  mkdir -p "$2"
+  cp "$work/trace/data/"*.png "$work/trace/trace.txt" "$bench/peer_draw.lua" "$bench/demo_peer.lua" "$2/"
+  ln -sf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$2/font.ttf"
+  love_conf "$2"
+  {
+    printf 'bench_from, bench_to = %d, %d\n' "$from" "$to"
+    [ -z "$shot" ] || printf "bench_shot = '%s'\n" "$shot"
+    echo 'require "demo_peer"'
+  } >"$2/main.lua"
+}
+
 if [ -n "$shot" ]; then
   mkdir -p "$shot"
   for scene in "${scenes[@]}"; do
-    [ -n "${peer[$scene]:-}" ] || continue
     rm -rf "$work/ours" "$work/peer"
-    make_ours "$scene" "$work/ours" 1000 1
-    make_peer "$scene" "$work/peer" 1000 1
-    (cd "$work/ours" && "$game" --novsync --frames=3 --screenshot="$shot/$scene-ours.png" >/dev/null 2>&1)
+    if [ "${scene#demo_}" != "$scene" ]; then
+      make_demo_peer "$scene" "$work/peer"
+      read -r _ to <<<"$(demo_passes "$scene")"
+      (cd "$work/trace" && "$game" --novsync --replay="$bench/demo.rec" --frames=$to \
+        --screenshot="$shot/$scene-ours.png" >/dev/null 2>&1)
+    else
+      [ -n "${peer[$scene]:-}" ] || continue
+      make_ours "$scene" "$work/ours" 1000 1
+      make_peer "$scene" "$work/peer" 1000 1
+      (cd "$work/ours" && "$game" --novsync --frames=3 --screenshot="$shot/$scene-ours.png" >/dev/null 2>&1)
+    fi
     (cd "$work/peer" && love . >/dev/null 2>&1) && mv "$shot/peer.png" "$shot/$scene-peer.png"
     convert "$shot/$scene-peer.png" -alpha off "PNG24:$shot/$scene-peer.png"
     differing=$(compare -metric AE "$shot/$scene-ours.png" "$shot/$scene-peer.png" null: 2>&1 || true)
@@ -331,6 +337,7 @@ for scene in "${scenes[@]}"; do
   rm -rf "$work/ours" "$work/peer"
   if [ -n "${ours[$scene]:-}" ]; then make_ours "$scene" "$work/ours" "$warm" "$timed"; fi
   if [ -n "${peer[$scene]:-}" ]; then make_peer "$scene" "$work/peer" "$warm" "$timed"; fi
+  if [ "${scene#demo_}" != "$scene" ]; then make_demo_peer "$scene" "$work/peer"; fi
   for ((i = 0; i < runs; i++)); do
     if [ "${scene#demo_}" != "$scene" ]; then
       read -r ms cpu <<<"$(demo_figures "$scene")"
@@ -338,7 +345,7 @@ for scene in "${scenes[@]}"; do
       read -r ms cpu <<<"$(figures "$work/ours" "$game" --novsync)"
     fi
     om+=("$ms") oc+=("$cpu")
-    if [ -n "${peer[$scene]:-}" ]; then
+    if [ -d "$work/peer" ]; then
       read -r ms cpu <<<"$(figures "$work/peer" love .)"
       pm+=("$ms") pc+=("$cpu")
     fi
