@@ -305,7 +305,9 @@ TEST(Runtime, EveryWayOutEndsWithItsOwnCodeAndNothingElse) {
           << "the segmentation-fault handler ran:\n" << r.out;
       EXPECT_EQ(r.Find("Wrote debug dump to") >= 0, c.crash) << r.out;
       // The reporter is a process of its own, so its line may come before the game's last ones.
-      if (c.crash) EXPECT_GE(r.Find("Crash report written to"), 0) << r.out;
+      if (c.crash) {
+        EXPECT_GE(r.Find("Crash report written to"), 0) << r.out;
+      }
       if (c.recording_end) {
         std::string recording = ReadFile(r.dir + "/run.rec");
         EXPECT_EQ(recording.substr(recording.rfind('\n', recording.size() - 2) + 1), c.recording_end + std::string("\n"));

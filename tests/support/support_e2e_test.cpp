@@ -156,7 +156,7 @@ TEST(CrashReport, WithoutReporterTheCrashEndsOnTheShortPath) {
   ExpectInOrder(r, {"pds", "Wrote debug dump to", "reporter-release",
                     "- spawn(program, args, 0, &pid)", "wut wut",
                     "Error in crash handling somewhere, terminating extremely abruptly", "seriouslycrash"});
-  EXPECT_EQ(r.Find("911"), -1) << r.out;
+  EXPECT_EQ(r.FindMessage("911"), -1) << r.out;
   EXPECT_EQ(r.Messages().back(), "seriouslycrash");
 }
 
@@ -166,7 +166,7 @@ TEST(CrashReport, NoReportMeansNoDumpAndNoReporter) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.Find("Wrote debug dump to"), -1);
   EXPECT_EQ(r.Find("reporter-release"), -1);
-  EXPECT_EQ(r.Find("pds") + 1, r.Find("911")) << r.out;
+  EXPECT_EQ(r.FindMessage("pds") + 1, r.FindMessage("911")) << r.out;
   EXPECT_TRUE(site.Dumps().empty());
   EXPECT_FALSE(site.ReporterRan());
 }
